@@ -1,0 +1,19 @@
+#!/bin/sh
+# Runs a Windows program under Wine: headless, silent, with no desktop
+# integration, in the private prefix named first (made on first use).
+# Usage: wine-run.sh PREFIX PROGRAM [ARGS...]
+prefix=$1
+shift
+export WINEPREFIX="$prefix" WINEARCH=win64 WINEDEBUG=-all
+# No menu entries, and no offer to download the .NET or HTML engines.
+export WINEDLLOVERRIDES="winemenubuilder.exe=d;mscoree=;mshtml="
+unset DISPLAY WAYLAND_DISPLAY
+
+# ctest starts tests in parallel; only the first one makes the prefix.
+mkdir -p "$prefix" || exit 1
+flock "$prefix.lock" sh -c \
+  'test -f "$WINEPREFIX/system.reg" || { wineboot --init && wineserver --wait; } >/dev/null 2>&1' || {
+  echo "wine-run.sh: cannot create the Wine prefix $prefix" >&2
+  exit 1
+}
+exec /bin/sh "$(dirname "$0")/run-proven.sh" wine "$@"

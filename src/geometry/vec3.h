@@ -1,0 +1,38 @@
+// Operations on Vec3. Inputs and results are binary32; each result is
+// computed in binary64 and rounded once, when it is stored.
+#pragma once
+
+#include <cmath>
+
+#include "brimvale.h"
+
+namespace brimvale {
+
+inline Vec3 Subtract(Vec3 a, Vec3 b) {
+    return Vec3{static_cast<float>(double{a.x} - double{b.x}),
+                static_cast<float>(double{a.y} - double{b.y}),
+                static_cast<float>(double{a.z} - double{b.z})};
+}
+
+// Each component is one binary64 difference of two exact products.
+inline Vec3 CrossProduct(Vec3 a, Vec3 b) {
+    return Vec3{static_cast<float>(double{a.y} * b.z - double{a.z} * b.y),
+                static_cast<float>(double{a.z} * b.x - double{a.x} * b.z),
+                static_cast<float>(double{a.x} * b.y - double{a.y} * b.x)};
+}
+
+// Three divisions by the binary64 length, not one reciprocal: the quotients
+// must round exactly as stated. A zero or infinite length gives NaNs, by
+// design: a degenerate triangle flows through as a not-a-number plane.
+inline void Normalize(Vec3& v) {
+    const double length = std::sqrt((double{v.x} * v.x + double{v.y} * v.y) + double{v.z} * v.z);
+    v.x = static_cast<float>(v.x / length);
+    v.y = static_cast<float>(v.y / length);
+    v.z = static_cast<float>(v.z / length);
+}
+
+inline double DotProduct(Vec3 a, Vec3 b) {
+    return (double{a.x} * b.x + double{a.y} * b.y) + double{a.z} * b.z;
+}
+
+}  // namespace brimvale

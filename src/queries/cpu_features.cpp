@@ -1,0 +1,35 @@
+#include "queries/cpu_features.h"
+
+#include <cpuid.h>
+
+namespace brimvale {
+
+// This runs inside the loader's symbol resolver, before any sanitizer
+// runtime is set up, so it must not be instrumented.
+__attribute__((no_sanitize("address", "undefined", "thread")))
+bool CpuSupportsAvx2() {
+    unsigned eax = 0;
+    unsigned ebx = 0;
+    unsigned ecx = 0;
+    unsigned edx = 0;
+    if (__get_cpuid(1, &eax, &ebx, &ecx, &edx) == 0) {
+        return false;
+    }
+    const bool os_saves_registers = (ecx & bit_OSXSAVE) != 0;
+    if (!os_saves_registers || (ecx & bit_AVX) == 0) {
+        return false;
+    }
+    // XCR0 bits 1 and 2: the OS saves and restores the XMM and YMM state.
+    unsigned xcr0_low = 0;
+    unsigned xcr0_high = 0;
+    __asm__("xgetbv" : "=a"(xcr0_low), "=d"(xcr0_high) : "c"(0));
+    if ((xcr0_low & 0x6U) != 0x6U) {
+        return false;
+    }
+    if (__get_cpuid_count(7, 0, &eax, &ebx, &ecx, &edx) == 0) {
+        return false;
+    }
+    return (ebx & bit_AVX2) != 0;
+}
+
+}  // namespace brimvale

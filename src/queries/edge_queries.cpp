@@ -1,0 +1,52 @@
+// The two edge-crossing entry points.
+#include "brimvale.h"
+#include "geometry/tri_plane.h"
+#include "queries/edge_crossing.h"
+#include "queries/scan_plane.h"
+#include "queries/scan_dispatch.h"
+#include "queries/strip_scan.h"
+#include "queries/trap_guard.h"
+
+using namespace brimvale;
+
+namespace {
+
+// The single-triangle query sums the start of an edge z, x, y and its end
+// z, y, x; the orders decide the outcome when only rounding separates them.
+// Vertices go by pointer so that only their position bytes are ever read.
+double ProjectStart(const ScanPlane& plane, const TriVertex* v) {
+    return plane.nz * v->z + plane.nx * v->x + plane.ny * v->y;
+}
+
+double ProjectEnd(const ScanPlane& plane, const TriVertex* v) { return ProjectZYX(plane, v->x, v->y, v->z); }
+
+bool EdgeOfSecondCrosses(const ScanPlane& plane, const TriVertex* start, const TriVertex* end) {
+    return EdgeCrossesPlane(ProjectStart(plane, start), ProjectEnd(plane, end), plane.offset);
+}
+
+}  // namespace
+
+// No guard: anything raised here reaches the caller, a floating-point trap
+// included (a signal, on Linux).
+bool CheckTriTriCollision(const Tri* reference, const Tri* second) {
+    const ScanPlane plane = MakeScanPlane(ComputeTriPlane(reference));
+    return EdgeOfSecondCrosses(plane, &second->v0, &second->v1) ||
+           EdgeOfSecondCrosses(plane, &second->v1, &second->v2) ||
+           EdgeOfSecondCrosses(plane, &second->v2, &second->v0);
+}
+
+bool CheckTriTriArrayCollision(const Tri* reference, const TriVertex* strip, int32_t count) {
+    try {
+        // A caller that traps on floating-point exceptions gets the plain
+        // scan with them masked, and a trap turned into false (trap_guard.h).
+        CallerFpState caller;
+        if (!CallerUnmasksTraps(caller)) {
+            return ScanStrip(MakeScanPlane(ComputeTriPlane(reference)), strip, count);
+        }
+        return AnswerWithTrapsMasked(caller, [&] {
+            return ScanStripScalar(MakeScanPlane(ComputeTriPlane(reference)), strip, count);
+        });
+    } catch (...) {
+        return false;
+    }
+}

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <cstdint>
+
+#include "brimvale.h"
+#include "queries/scan_plane.h"
+
+namespace brimvale {
+
+// Every point-scan kernel answers: is the distance
+// normal.z*z + normal.y*y + normal.x*x + offset zero or NaN for one of
+// points[0 .. count)? A count of zero or less reads nothing. All kernels give
+// the same answer on every input; they differ only in speed.
+using PointScanKernel = bool (*)(const ScanPlane& plane, const Vec3* points, int32_t count);
+
+// The plain scan: stops at the first hit, reads nothing after it.
+bool ScanPointsScalar(const ScanPlane& plane, const Vec3* points, int32_t count);
+
+#if defined(BRIMVALE_X86_KERNELS)
+// Vector kernels. They may read records after a hit, but only on pages the
+// plain scan reads by then, and never past points[count - 1].
+bool ScanPointsSse2(const ScanPlane& plane, const Vec3* points, int32_t count);
+bool ScanPointsAvx2(const ScanPlane& plane, const Vec3* points, int32_t count);
+#endif
+
+}  // namespace brimvale

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <cstdint>
+
+#include "brimvale.h"
+#include "queries/scan_plane.h"
+
+namespace brimvale {
+
+// Every strip-scan kernel answers: does an edge of one of the strip
+// triangles 0 to count (inclusive) cross the plane or end on it? Triangle i
+// is strip[i], strip[i + 1], strip[i + 2] with edges (i, i+1), (i+1, i+2),
+// (i+2, i). At most strip[0 .. count + 2] is read, nothing for a negative
+// count. All kernels give the same answer on every input.
+using StripScanKernel = bool (*)(const ScanPlane& plane, const TriVertex* strip, int32_t count);
+
+// The plain scan: reads only position bytes, and nothing past the vertices
+// of the first triangle that hits.
+bool ScanStripScalar(const ScanPlane& plane, const TriVertex* strip, int32_t count);
+
+#if defined(BRIMVALE_X86_KERNELS)
+// Vector kernels. They may read host bytes and vertices after a hit, but only
+// on pages the plain scan reads by then, and never past strip[count + 2].
+bool ScanStripSse2(const ScanPlane& plane, const TriVertex* strip, int32_t count);
+bool ScanStripAvx2(const ScanPlane& plane, const TriVertex* strip, int32_t count);
+#endif
+
+}  // namespace brimvale

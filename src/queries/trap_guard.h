@@ -1,0 +1,77 @@
+// The array queries in a thread that traps on floating-point exceptions.
+//
+// A host may unmask exceptions (a debug build that traps invalid operations,
+// say). On Linux such a trap is a signal, which the array queries' catch-all
+// never sees. So each array query first reads the trap enables: when none is
+// set it runs as usual; when any is set it runs the plain scalar scan with
+// every exception masked, answers false if that raised an exception the
+// caller had unmasked, and puts the caller's control and status back exactly
+// as they were.
+#pragma once
+
+#if defined(__x86_64__) || defined(_M_X64) || defined(__i386__) || defined(_M_IX86)
+#define BRIMVALE_TRAPS_IN_MXCSR 1
+#include <xmmintrin.h>
+#elif defined(__GLIBC__)
+#define BRIMVALE_TRAPS_IN_FENV 1
+#include <fenv.h>
+#endif
+
+namespace brimvale {
+
+#if defined(BRIMVALE_TRAPS_IN_MXCSR)
+
+// All the library's arithmetic is SSE, so MXCSR alone decides what traps.
+// Read directly rather than through <fenv.h>: a host may unmask with
+// _mm_setcsr alone, and the denormal-operand trap has no <fenv.h> name.
+struct CallerFpState {
+    unsigned int mxcsr;
+};
+
+// The six exception masks IM DM ZM OM UM PM; the flags are the low six bits.
+inline constexpr unsigned int kMxcsrAllMasks = 0x1f80;
+
+inline bool CallerUnmasksTraps(CallerFpState& state) {
+    state.mxcsr = _mm_getcsr();
+    return (state.mxcsr & kMxcsrAllMasks) != kMxcsrAllMasks;
+}
+
+#elif defined(BRIMVALE_TRAPS_IN_FENV)
+
+struct CallerFpState {
+    int enabled;  // the trap enables, as FE_* bits
+    fenv_t environment;
+};
+
+inline bool CallerUnmasksTraps(CallerFpState& state) {
+    state.enabled = fegetexcept();
+    return state.enabled != 0;
+}
+
+#else
+
+// Nothing here reports trap enables: the array queries run as usual.
+struct CallerFpState {};
+
+inline bool CallerUnmasksTraps(CallerFpState&) { return false; }
+
+#endif
+
+// Masks every exception and clears every flag; the caller's state is kept.
+void MaskAllTraps(CallerFpState& state);
+
+// Whether anything since MaskAllTraps raised an exception the caller had
+// unmasked. Restores the caller's control and status bit for bit.
+bool RestoreCallerTraps(const CallerFpState& state);
+
+// The answer of `scan` with every exception masked: false when the scan
+// raised one the caller had unmasked, as the trap it would have been.
+template <typename Scan>
+bool AnswerWithTrapsMasked(CallerFpState& state, Scan scan) {
+    MaskAllTraps(state);
+    const bool answer = scan();
+    const bool would_have_trapped = RestoreCallerTraps(state);
+    return answer && !would_have_trapped;
+}
+
+}  // namespace brimvale
