@@ -1,0 +1,46 @@
+# Installs a Brimvale build into a fresh prefix, then builds and runs the
+# consumer against that installed copy twice: as a CMake package, and with
+# the compiler flags pkg-config gives.
+# Run as: cmake -DBUILD_DIR=... -DWORK_DIR=... -DGENERATOR=... -DC_COMPILER=...
+#   -DC_FLAGS=... -DLINKER_FLAGS=... -DLIBDIR=lib -DPKG_CONFIG=... -P run_consumer_test.cmake
+set(prefix "${WORK_DIR}/prefix")
+set(success_line "consumer: the installed Brimvale answered correctly")
+
+function(run)
+  execute_process(COMMAND ${ARGN} RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE out)
+  if(NOT status EQUAL 0)
+    list(JOIN ARGN " " command)
+    message(FATAL_ERROR "failed (${status}): ${command}\n${out}")
+  endif()
+  set(output "${out}" PARENT_SCOPE)
+endfunction()
+
+function(expect_success program)
+  run(${ARGN} "${program}")
+  if(NOT output MATCHES "${success_line}")
+    message(FATAL_ERROR "${program} did not report success:\n${output}")
+  endif()
+endfunction()
+
+file(REMOVE_RECURSE "${WORK_DIR}")
+run("${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${prefix}")
+
+# Through find_package(Brimvale CONFIG).
+run("${CMAKE_COMMAND}" -S "${CMAKE_CURRENT_LIST_DIR}" -B "${WORK_DIR}/cmake"
+    -G "${GENERATOR}" "-DCMAKE_C_COMPILER=${C_COMPILER}" "-DCMAKE_C_FLAGS=${C_FLAGS}"
+    "-DCMAKE_EXE_LINKER_FLAGS=${LINKER_FLAGS}" "-DCMAKE_PREFIX_PATH=${prefix}")
+run("${CMAKE_COMMAND}" --build "${WORK_DIR}/cmake")
+expect_success("${WORK_DIR}/cmake/brimvale_consumer")
+message(STATUS "find_package(Brimvale CONFIG): consumer built and ran")
+
+# Through pkg-config, as a Makefile would use it.
+set(ENV{PKG_CONFIG_PATH} "${prefix}/${LIBDIR}/pkgconfig")
+set(ENV{PKG_CONFIG_LIBDIR} "${prefix}/${LIBDIR}/pkgconfig")
+run("${PKG_CONFIG}" --cflags --libs brimvale)
+separate_arguments(pc_flags UNIX_COMMAND "${output}")
+separate_arguments(extra_flags UNIX_COMMAND "${C_FLAGS} ${LINKER_FLAGS}")
+run("${C_COMPILER}" -std=c99 ${extra_flags} "${CMAKE_CURRENT_LIST_DIR}/consumer.c"
+    ${pc_flags} -o "${WORK_DIR}/pkg-config-consumer")
+expect_success("${WORK_DIR}/pkg-config-consumer"
+  "${CMAKE_COMMAND}" -E env "LD_LIBRARY_PATH=${prefix}/${LIBDIR}")
+message(STATUS "pkg-config brimvale: consumer built and ran")

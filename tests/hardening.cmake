@@ -1,0 +1,1 @@
+# Floating-point traps, allocation, hostile input and thread stress tests.

@@ -1,0 +1,315 @@
+// Every vector kernel must answer exactly as the plain scalar kernel on every
+// input. The inputs here are built to hit the places where they could part:
+// a hit in every lane and in the tail, NaN, infinities, signed zeros and
+// subnormals in every coordinate, points a ulp off the plane, coplanar strips
+// on sloped planes, t exactly 0 and 1, degenerate references, and arrays
+// placed so that page seams fall at every lane.
+#include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdint>
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <vector>
+
+#include "brimvale.h"
+#include "geometry/tri_plane.h"
+#include "queries/scan_plane.h"
+#include "support/kernel_list.h"
+
+namespace {
+
+using brimvale::ScanPlane;
+using brimvale::testing::PointKernel;
+using brimvale::testing::StripKernel;
+
+float FromBits(uint32_t bits) {
+    float f;
+    std::memcpy(&f, &bits, sizeof f);
+    return f;
+}
+
+// Values that stress the arithmetic: specials, extremes and small integers.
+float Adversarial(std::mt19937& rng) {
+    static const float kSpecial[] = {
+        0.0f, -0.0f, 1.0f, -1.0f, 2.0f, 0.5f,
+        std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+        std::numeric_limits<float>::quiet_NaN(), FromBits(0x7fa00001u) /* signalling NaN */,
+        FromBits(0xffc12345u) /* NaN with payload and sign */,
+        std::numeric_limits<float>::denorm_min(), -std::numeric_limits<float>::denorm_min(),
+        std::numeric_limits<float>::min(), std::numeric_limits<float>::max(), -std::numeric_limits<float>::max(),
+        1e-23f, 1.9e19f,
+    };
+    switch (rng() % 4) {
+        case 0:
+            return kSpecial[rng() % (sizeof kSpecial / sizeof kSpecial[0])];
+        case 1:
+            return FromBits(static_cast<uint32_t>(rng()));
+        default:
+            return static_cast<float>(static_cast<int>(rng() % 9) - 4);
+    }
+}
+
+TriVertex Vertex(float x, float y, float z) {
+    TriVertex v{};
+    v.x = x;
+    v.y = y;
+    v.z = z;
+    std::memset(v.host_data, 0xA5, sizeof v.host_data);
+    return v;
+}
+
+// Reference triangles: axis-aligned, sloped, degenerate and random.
+Tri Reference(std::mt19937& rng) {
+    auto small = [&] { return static_cast<float>(static_cast<int>(rng() % 11) - 5); };
+    switch (rng() % 5) {
+        case 0:
+            return Tri{Vertex(0, 2, 0), Vertex(1, 2, 0), Vertex(0, 2, 1)};
+        case 1:
+            return Tri{Vertex(0, 0, 0), Vertex(1, 0, 0), Vertex(0, 1, 1)};
+        case 2:
+            return Tri{Vertex(small(), small(), small()), Vertex(small(), small(), small()),
+                       Vertex(small(), small(), small())};
+        case 3:
+            return Tri{Vertex(0, 0, 0), Vertex(1, 1, 1), Vertex(2, 2, 2)};
+        default:
+            return Tri{Vertex(Adversarial(rng), Adversarial(rng), Adversarial(rng)),
+                       Vertex(Adversarial(rng), Adversarial(rng), Adversarial(rng)),
+                       Vertex(Adversarial(rng), Adversarial(rng), Adversarial(rng))};
+    }
+}
+
+Vec3 PositionOf(const TriVertex& v) { return Vec3{v.x, v.y, v.z}; }
+
+// An integer combination of the reference's vertices: on its plane in
+// exact arithmetic, so rounding, and the order of summation, decide.
+Vec3 OnPlaneInExactArithmetic(const Tri& reference, std::mt19937& rng) {
+    const Vec3 a = PositionOf(reference.v0);
+    const Vec3 b = PositionOf(reference.v1);
+    const Vec3 c = PositionOf(reference.v2);
+    const float u = static_cast<float>(static_cast<int>(rng() % 5) - 2);
+    const float w = static_cast<float>(static_cast<int>(rng() % 5) - 2);
+    return Vec3{a.x + u * (b.x - a.x) + w * (c.x - a.x), a.y + u * (b.y - a.y) + w * (c.y - a.y),
+                a.z + u * (b.z - a.z) + w * (c.z - a.z)};
+}
+
+// A point drawn to lie on, next to, or far from the reference's plane.
+Vec3 PointNear(const Tri& reference, std::mt19937& rng) {
+    const TriVertex* corners[] = {&reference.v0, &reference.v1, &reference.v2};
+    Vec3 p = PositionOf(*corners[rng() % 3]);
+    switch (rng() % 5) {
+        case 4:
+            return OnPlaneInExactArithmetic(reference, rng);
+        case 0:
+            return p;  // a vertex of the reference: often exactly on its plane
+        case 1:
+            p.y = std::nextafter(p.y, std::numeric_limits<float>::infinity());  // one ulp off
+            return p;
+        case 2:
+            p.x += static_cast<float>(static_cast<int>(rng() % 7) - 3);  // slides along an axis-aligned plane
+            p.z -= static_cast<float>(static_cast<int>(rng() % 7) - 3);
+            return p;
+        default:
+            return Vec3{Adversarial(rng), Adversarial(rng), Adversarial(rng)};
+    }
+}
+
+// A strip vertex on the reference plane (integer combination of its
+// vertices), next to it, or anywhere.
+TriVertex StripVertexNear(const Tri& reference, std::mt19937& rng) {
+    const Vec3 a = PositionOf(reference.v0);
+    switch (rng() % 4) {
+        case 0: {
+            const Vec3 p = OnPlaneInExactArithmetic(reference, rng);
+            return Vertex(p.x, p.y, p.z);
+        }
+        case 1: {
+            const Vec3 p = PointNear(reference, rng);
+            return Vertex(p.x, p.y, p.z);
+        }
+        case 2:
+            return Vertex(a.x + static_cast<float>(rng() % 3), a.y + 1.0f, a.z);  // above an axis-aligned floor
+        default:
+            return Vertex(Adversarial(rng), Adversarial(rng), Adversarial(rng));
+    }
+}
+
+ScanPlane PlaneOf(const Tri& reference) { return brimvale::MakeScanPlane(brimvale::ComputeTriPlane(&reference)); }
+
+// Pages we can place arrays in at any offset from a page seam.
+class PageArena {
+public:
+    PageArena() : size_(4 * static_cast<size_t>(sysconf(_SC_PAGESIZE))) {
+        base_ = static_cast<unsigned char*>(
+            mmap(nullptr, size_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+    }
+    ~PageArena() { munmap(base_, size_); }
+    PageArena(const PageArena&) = delete;
+    PageArena& operator=(const PageArena&) = delete;
+
+    // A copy of `records` that crosses the first page seam `before_seam`
+    // bytes after it starts.
+    template <typename Record>
+    const Record* PlaceAcrossSeam(const std::vector<Record>& records, size_t before_seam) {
+        const size_t page = size_ / 4;
+        unsigned char* start = base_ + page - before_seam;
+        std::memcpy(start, records.data(), records.size() * sizeof(Record));
+        return reinterpret_cast<const Record*>(start);
+    }
+
+private:
+    size_t size_;
+    unsigned char* base_;
+};
+
+template <typename Kernel>
+std::vector<Kernel> Runnable(std::vector<Kernel> kernels) {
+    std::vector<Kernel> runnable;
+    for (const Kernel& k : kernels) {
+        if (k.runs_here) {
+            runnable.push_back(k);
+        }
+    }
+    return runnable;
+}
+
+TEST(KernelSameness, PointKernelsAgreeWithScalar) {
+    std::mt19937 rng(20261222);
+    PageArena arena;
+    const auto kernels = Runnable(brimvale::testing::PointKernels());
+    for (int round = 0; round < 20000; ++round) {
+        const Tri reference = Reference(rng);
+        const ScanPlane plane = PlaneOf(reference);
+        const size_t n = rng() % 40;
+        std::vector<Vec3> points(n);
+        for (Vec3& p : points) {
+            p = (rng() % 8 == 0) ? PointNear(reference, rng) : Vec3{Adversarial(rng), 1e3f, Adversarial(rng)};
+        }
+        const Vec3* placed = arena.PlaceAcrossSeam(points, rng() % (n * sizeof(Vec3) + 1));
+        for (int32_t count = -1; count <= static_cast<int32_t>(n); ++count) {
+            const bool expected = brimvale::ScanPointsScalar(plane, placed, count);
+            for (const PointKernel& k : kernels) {
+                ASSERT_EQ(k.scan(plane, placed, count), expected) << k.name << " round " << round << " count " << count;
+            }
+        }
+    }
+}
+
+TEST(KernelSameness, SingleHitFoundInEveryLaneAndTail) {
+    const Tri floor{Vertex(0, 2, 0), Vertex(1, 2, 0), Vertex(0, 2, 1)};
+    const ScanPlane plane = PlaneOf(floor);
+    const float on_plane_values[] = {2.0f, std::numeric_limits<float>::quiet_NaN()};
+    for (const PointKernel& k : Runnable(brimvale::testing::PointKernels())) {
+        for (int n = 1; n <= 37; ++n) {
+            for (int hit = 0; hit < n; ++hit) {
+                for (float y : on_plane_values) {
+                    std::vector<Vec3> points(static_cast<size_t>(n), Vec3{1.0f, std::nextafter(2.0f, 3.0f), 1.0f});
+                    points[static_cast<size_t>(hit)].y = y;
+                    EXPECT_TRUE(k.scan(plane, points.data(), n)) << k.name << " n " << n << " hit " << hit;
+                    EXPECT_FALSE(k.scan(plane, points.data(), hit)) << k.name << " n " << n << " hit " << hit;
+                }
+            }
+        }
+    }
+}
+
+TEST(KernelSameness, StripKernelsAgreeWithScalar) {
+    std::mt19937 rng(7);
+    PageArena arena;
+    const auto kernels = Runnable(brimvale::testing::StripKernels());
+    for (int round = 0; round < 20000; ++round) {
+        const Tri reference = Reference(rng);
+        const ScanPlane plane = PlaneOf(reference);
+        const size_t n = 3 + rng() % 40;
+        std::vector<TriVertex> strip(n);
+        const int near_one_in = 1 + static_cast<int>(rng() % 6);
+        for (TriVertex& v : strip) {
+            v = (static_cast<int>(rng() % static_cast<unsigned>(near_one_in)) == 0)
+                    ? StripVertexNear(reference, rng)
+                    : Vertex(Adversarial(rng), 50.0f, Adversarial(rng));
+        }
+        const TriVertex* placed = arena.PlaceAcrossSeam(strip, rng() % (n * sizeof(TriVertex) + 1));
+        for (int32_t count = -1; count <= static_cast<int32_t>(n) - 3; ++count) {
+            const bool expected = brimvale::ScanStripScalar(plane, placed, count);
+            for (const StripKernel& k : kernels) {
+                ASSERT_EQ(k.scan(plane, placed, count), expected) << k.name << " round " << round << " count " << count;
+            }
+        }
+    }
+}
+
+// One edge in a long strip ends on the plane, at every position: the
+// kernels must see t = 0 and t = 1 there exactly as the scalar kernel does,
+// in either edge direction, and find nothing else.
+TEST(KernelSameness, EdgeEndingOnPlaneFoundAtEveryPosition) {
+    const Tri floor{Vertex(0, 2, 0), Vertex(1, 2, 0), Vertex(0, 2, 1)};
+    const ScanPlane plane = PlaneOf(floor);
+    for (const StripKernel& k : Runnable(brimvale::testing::StripKernels())) {
+        for (int n = 3; n <= 30; ++n) {
+            for (int touch = 0; touch < n; ++touch) {
+                std::vector<TriVertex> strip;
+                for (int i = 0; i < n; ++i) {
+                    strip.push_back(Vertex(static_cast<float>(i), 3.0f + static_cast<float>(i % 3), 0.0f));
+                }
+                strip[static_cast<size_t>(touch)].y = 2.0f;
+                const int32_t count = n - 3;
+                EXPECT_EQ(k.scan(plane, strip.data(), count), brimvale::ScanStripScalar(plane, strip.data(), count))
+                    << k.name << " n " << n << " touch " << touch;
+                EXPECT_TRUE(k.scan(plane, strip.data(), count)) << k.name << " n " << n << " touch " << touch;
+            }
+        }
+    }
+}
+
+// Strips through a sloped reference triangle's own corners: the corners lie
+// on the plane up to rounding, so rounding alone, in the order the
+// projections are summed, decides which edges at them count.
+TEST(KernelSameness, CoplanarStripsOnSlopedPlanes) {
+    std::mt19937 rng(99);
+    // Full mantissas over mixed magnitudes, so the projections' sums round.
+    auto coordinate = [&] {
+        const auto mantissa = static_cast<float>(static_cast<int>(rng() % (1u << 24)) - (1 << 23));
+        return std::ldexp(mantissa, static_cast<int>(rng() % 41) - 40);
+    };
+    for (const StripKernel& k : Runnable(brimvale::testing::StripKernels())) {
+        int hits = 0;
+        int misses = 0;
+        for (int round = 0; round < 10000; ++round) {
+            const Tri reference{Vertex(coordinate(), coordinate(), coordinate()),
+                                Vertex(coordinate(), coordinate(), coordinate()),
+                                Vertex(coordinate(), coordinate(), coordinate())};
+            const ScanPlane plane = PlaneOf(reference);
+            const TriVertex* corners[] = {&reference.v0, &reference.v1, &reference.v2};
+            // Off the plane by a few units, all on one side, but for a short
+            // run of corners somewhere along the strip: the edges into and
+            // within that run decide, wherever the vector blocks fall.
+            std::vector<TriVertex> strip(8 + rng() % 40);
+            const float side = rng() % 2 == 0 ? 1.0f : -1.0f;
+            for (TriVertex& v : strip) {
+                const TriVertex& c = *corners[rng() % 3];
+                const float lift = side * static_cast<float>(1 + rng() % 3);
+                v = Vertex(c.x + lift * static_cast<float>(plane.nx), c.y + lift * static_cast<float>(plane.ny),
+                           c.z + lift * static_cast<float>(plane.nz));
+            }
+            const size_t run = rng() % strip.size();
+            for (size_t i = run; i < std::min(strip.size(), run + 1 + rng() % 3); ++i) {
+                strip[i] = *corners[rng() % 3];
+            }
+            // Every prefix of the strip, so that each edge's own answer shows.
+            for (int32_t count = 0; count <= static_cast<int32_t>(strip.size()) - 3; ++count) {
+                const bool expected = brimvale::ScanStripScalar(plane, strip.data(), count);
+                (expected ? hits : misses) += 1;
+                ASSERT_EQ(k.scan(plane, strip.data(), count), expected) << k.name << " round " << round;
+            }
+        }
+        // Both answers must be common, or the case decides nothing.
+        EXPECT_GT(hits, 3000) << "too few hits were generated";
+        EXPECT_GT(misses, 3000) << "too few misses were generated";
+    }
+}
+
+}  // namespace

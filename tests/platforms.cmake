@@ -1,0 +1,106 @@
+# Install, Windows and golden-corpus tests.
+
+# Test programs run here natively, or under the toolchain's emulator (Wine,
+# QEMU). A cross build without one (32-bit Windows) only compiles them, and
+# registers only the tests that inspect the built files.
+if(CMAKE_CROSSCOMPILING AND NOT CMAKE_CROSSCOMPILING_EMULATOR)
+  set(BRIMVALE_TESTS_RUN_HERE OFF)
+else()
+  set(BRIMVALE_TESTS_RUN_HERE ON)
+endif()
+
+# Test programs built on POSIX interfaces (mmap, dlopen) that have no
+# Windows branch yet: a Windows build leaves them out.
+set(BRIMVALE_POSIX_ONLY_TESTS memory_discipline_test module_test kernel_sameness_test)
+
+# Run once this directory is complete, so it sees every test program.
+function(brimvale_fit_tests_to_platform)
+  get_property(discovered DIRECTORY PROPERTY TEST_INCLUDE_FILES)
+  if(NOT BRIMVALE_TESTS_RUN_HERE)
+    # Listing the GoogleTest cases would mean running the programs.
+    set(discovered "")
+  endif()
+  if(WIN32)
+    foreach(program IN LISTS BRIMVALE_POSIX_ONLY_TESTS)
+      if(TARGET ${program})
+        set_target_properties(${program} PROPERTIES EXCLUDE_FROM_ALL TRUE)
+        list(FILTER discovered EXCLUDE REGEX "/${program}\\[[0-9]+\\]_include\\.cmake$")
+      endif()
+    endforeach()
+  endif()
+  set_property(DIRECTORY PROPERTY TEST_INCLUDE_FILES "${discovered}")
+endfunction()
+cmake_language(DEFER CALL brimvale_fit_tests_to_platform)
+
+# Windows finds a DLL beside the program that loads it: one copy of the
+# module for all the test programs here.
+if(WIN32)
+  add_custom_command(OUTPUT "${CMAKE_CURRENT_BINARY_DIR}/Brimvale.dll"
+    COMMAND "${CMAKE_COMMAND}" -E copy_if_different "$<TARGET_FILE:Brimvale>" "${CMAKE_CURRENT_BINARY_DIR}"
+    DEPENDS Brimvale
+    COMMENT "Placing Brimvale.dll beside the test programs")
+  add_custom_target(brimvale_dll_beside_tests ALL DEPENDS "${CMAKE_CURRENT_BINARY_DIR}/Brimvale.dll")
+endif()
+
+# --- The golden corpus, asked of the built module in every build ---------
+add_executable(golden_corpus_test golden/golden_corpus_test.cpp)
+target_link_libraries(golden_corpus_test PRIVATE Brimvale)
+target_compile_options(golden_corpus_test PRIVATE -Wall -Wextra)
+if(WIN32)
+  add_dependencies(golden_corpus_test brimvale_dll_beside_tests)
+endif()
+if(BRIMVALE_TESTS_RUN_HERE)
+  add_test(NAME golden_corpus
+    COMMAND golden_corpus_test "${CMAKE_CURRENT_SOURCE_DIR}/golden/corpus.txt")
+  # The success line, not the exit status alone, proves the corpus was read
+  # and every answer compared.
+  set_tests_properties(golden_corpus PROPERTIES
+    PASS_REGULAR_EXPRESSION "golden corpus: all [0-9]+ answers identical")
+endif()
+
+# The tool that wrote the corpus, kept building; regenerating is deliberate.
+if(NOT CMAKE_CROSSCOMPILING)
+  add_executable(make_golden_corpus golden/make_corpus.cpp)
+  target_link_libraries(make_golden_corpus PRIVATE Brimvale brimvale_reference_model)
+  target_compile_options(make_golden_corpus PRIVATE -Wall -Wextra)
+  add_custom_target(regenerate-golden-corpus
+    COMMAND make_golden_corpus "${CMAKE_CURRENT_SOURCE_DIR}/golden/corpus.txt"
+    COMMENT "Rewriting tests/golden/corpus.txt"
+    VERBATIM)
+endif()
+
+# --- The installed package, as a host project uses it --------------------
+if(NOT CMAKE_CROSSCOMPILING)
+  find_program(BRIMVALE_PKG_CONFIG NAMES pkg-config pkgconf)
+  add_test(NAME installed_package_consumer
+    COMMAND "${CMAKE_COMMAND}"
+      "-DBUILD_DIR=${PROJECT_BINARY_DIR}"
+      "-DWORK_DIR=${CMAKE_CURRENT_BINARY_DIR}/consumer-test"
+      "-DGENERATOR=${CMAKE_GENERATOR}"
+      "-DC_COMPILER=${CMAKE_C_COMPILER}"
+      "-DC_FLAGS=${CMAKE_C_FLAGS}"
+      "-DLINKER_FLAGS=${CMAKE_EXE_LINKER_FLAGS}"
+      "-DLIBDIR=${CMAKE_INSTALL_LIBDIR}"
+      "-DPKG_CONFIG=${BRIMVALE_PKG_CONFIG}"
+      -P "${CMAKE_CURRENT_SOURCE_DIR}/consumer/run_consumer_test.cmake")
+endif()
+
+# --- Windows: the DLL's export table, and a host that loads it -----------
+if(WIN32)
+  add_test(NAME dll_exports_exactly_four_ordinals
+    COMMAND "${CMAKE_COMMAND}" "-DOBJDUMP=${CMAKE_OBJDUMP}" "-DDLL=$<TARGET_FILE:Brimvale>"
+      -P "${CMAKE_CURRENT_SOURCE_DIR}/windows/check_dll_exports.cmake")
+  # nm reads no dynamic symbol table from a DLL; the export-table check
+  # above is this platform's version of that test.
+  set_tests_properties(module_exports_exactly_four_names PROPERTIES DISABLED TRUE)
+
+  add_executable(dll_host_test windows/dll_host_test.c)
+  target_include_directories(dll_host_test PRIVATE "${PROJECT_SOURCE_DIR}/include")
+  target_compile_options(dll_host_test PRIVATE -Wall -Wextra -Wpedantic)
+  add_dependencies(dll_host_test brimvale_dll_beside_tests)
+  if(BRIMVALE_TESTS_RUN_HERE)
+    add_test(NAME dll_loads_by_name_and_ordinal COMMAND dll_host_test)
+    set_tests_properties(dll_loads_by_name_and_ordinal PROPERTIES
+      PASS_REGULAR_EXPRESSION "dll host: all four entry points resolved")
+  endif()
+endif()

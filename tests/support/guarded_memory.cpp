@@ -1,0 +1,69 @@
+#include "guarded_memory.h"
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstddef>
+#include <cstring>
+#include <system_error>
+
+namespace brimvale_test {
+namespace {
+
+constexpr std::size_t kPositionBytes = 3 * sizeof(float);
+
+std::size_t PageSize() { return static_cast<std::size_t>(sysconf(_SC_PAGESIZE)); }
+
+void Protect(void* start, std::size_t length, int protection) {
+    if (length != 0 && mprotect(start, length, protection) != 0) {
+        throw std::system_error(errno, std::generic_category(), "mprotect");
+    }
+}
+
+}  // namespace
+
+GuardedBytes::GuardedBytes(const void* source, std::size_t size, Guard guard) : size_(size) {
+    const std::size_t page = PageSize();
+    const std::size_t data_pages = (size + page - 1) / page;
+    const std::size_t leading_guard = guard == Guard::kBeforeAndAfter ? page : 0;
+    mapping_size_ = leading_guard + data_pages * page + page;
+
+    // Everything starts inaccessible; only the data pages are opened up.
+    mapping_ = mmap(nullptr, mapping_size_, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapping_ == MAP_FAILED) {
+        throw std::system_error(errno, std::generic_category(), "mmap");
+    }
+    unsigned char* const data_start = static_cast<unsigned char*>(mapping_) + leading_guard;
+    unsigned char* const data_end = data_start + data_pages * page;
+    Protect(data_start, data_pages * page, PROT_READ | PROT_WRITE);
+    if (size != 0) {
+        std::memcpy(data_end - size, source, size);
+    }
+    Protect(data_start, data_pages * page, PROT_READ);
+    data_ = data_end - size;
+}
+
+GuardedBytes::~GuardedBytes() {
+    if (mapping_ != nullptr) {
+        munmap(mapping_, mapping_size_);
+    }
+}
+
+GuardedBytes::GuardedBytes(GuardedBytes&& other) noexcept
+    : mapping_(other.mapping_), mapping_size_(other.mapping_size_), data_(other.data_), size_(other.size_) {
+    other.mapping_ = nullptr;
+}
+
+GuardedBytes GuardPoints(const std::vector<Vec3>& points) {
+    return GuardedBytes(points.data(), points.size() * sizeof(Vec3));
+}
+
+GuardedBytes GuardVertexPositions(const std::vector<TriVertex>& vertices) {
+    const std::size_t size = vertices.empty() ? 0 : (vertices.size() - 1) * sizeof(TriVertex) + kPositionBytes;
+    return GuardedBytes(vertices.data(), size);
+}
+
+GuardedBytes GuardTriPositions(const Tri& tri) { return GuardedBytes(&tri, offsetof(Tri, v2) + kPositionBytes); }
+
+}  // namespace brimvale_test

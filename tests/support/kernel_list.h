@@ -1,0 +1,45 @@
+// Every scan kernel built into this library, for tests, fuzzers and
+// benchmarks that run them side by side.
+#pragma once
+
+#include <vector>
+
+#include "queries/point_scan.h"
+#include "queries/strip_scan.h"
+#if defined(BRIMVALE_X86_KERNELS)
+#include "queries/cpu_features.h"
+#endif
+
+namespace brimvale::testing {
+
+template <typename Kernel>
+struct NamedKernel {
+    const char* name;
+    Kernel scan;
+    bool runs_here;  // false when this CPU lacks the instructions
+};
+
+using PointKernel = NamedKernel<PointScanKernel>;
+using StripKernel = NamedKernel<StripScanKernel>;
+
+inline std::vector<PointKernel> PointKernels() {
+    return {
+        {"scalar", ScanPointsScalar, true},
+#if defined(BRIMVALE_X86_KERNELS)
+        {"sse2", ScanPointsSse2, true},
+        {"avx2", ScanPointsAvx2, CpuSupportsAvx2()},
+#endif
+    };
+}
+
+inline std::vector<StripKernel> StripKernels() {
+    return {
+        {"scalar", ScanStripScalar, true},
+#if defined(BRIMVALE_X86_KERNELS)
+        {"sse2", ScanStripSse2, true},
+        {"avx2", ScanStripAvx2, CpuSupportsAvx2()},
+#endif
+    };
+}
+
+}  // namespace brimvale::testing

@@ -1,0 +1,58 @@
+# Fails unless the DLL's export table holds exactly the four entry points,
+# under their plain names (no _name@N or other decoration), at ordinals 1 to
+# 4 in their fixed order, and unless it imports only from Windows' own DLLs.
+# Run as: cmake -DOBJDUMP=x86_64-w64-mingw32-objdump -DDLL=path -P check_dll_exports.cmake
+execute_process(COMMAND "${OBJDUMP}" -p "${DLL}"
+  OUTPUT_VARIABLE headers RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "${OBJDUMP} -p failed on ${DLL}")
+endif()
+
+set(problems "")
+
+# Exports: "Ordinal Base N", then "[Ordinal/Name Pointer] Table" lines of
+# the form "[   i] Name", where the ordinal is N + i.
+if(NOT headers MATCHES "Ordinal Base[ \t]+([0-9]+)")
+  message(FATAL_ERROR "${DLL} has no export table")
+endif()
+set(base ${CMAKE_MATCH_1})
+if(NOT headers MATCHES "Export Address Table[ \t]+([0-9a-fA-F]+)\n")
+  message(FATAL_ERROR "cannot read the size of the export address table of ${DLL}")
+endif()
+math(EXPR address_count "0x${CMAKE_MATCH_1}")
+if(NOT address_count EQUAL 4)
+  string(APPEND problems "\n  the export address table has ${address_count} entries, not 4")
+endif()
+
+string(REGEX MATCH "\\[Ordinal/Name Pointer\\] Table\n(([ \t]+\\[[ 0-9]+\\] [^\n]*\n)*)" name_table "${headers}")
+string(REGEX MATCHALL "\\[[ 0-9]+\\] [^\n]+" entries "${CMAKE_MATCH_1}")
+set(exported "")
+foreach(entry IN LISTS entries)
+  string(REGEX MATCH "^\\[ *([0-9]+)\\] (.*)$" _ "${entry}")
+  math(EXPR ordinal "${base} + ${CMAKE_MATCH_1}")
+  list(APPEND exported "${CMAKE_MATCH_2}@${ordinal}")
+endforeach()
+list(SORT exported)
+set(expected
+  CheckTriPointArrayCollision@4
+  CheckTriPointCollision@2
+  CheckTriTriArrayCollision@3
+  CheckTriTriCollision@1)
+if(NOT exported STREQUAL expected)
+  string(APPEND problems "\n  exports [${exported}], expected exactly [${expected}]")
+endif()
+
+# Imports: Windows' own DLLs only, so the DLL needs nothing shipped beside it.
+string(REGEX MATCHALL "DLL Name: [^\n]+" imports "${headers}")
+list(TRANSFORM imports REPLACE "^DLL Name: " "")
+foreach(import IN LISTS imports)
+  string(TOLOWER "${import}" name)
+  if(NOT name MATCHES "^(kernel32|msvcrt|ucrtbase|api-ms-win-[a-z0-9-]+)\\.dll$")
+    string(APPEND problems "\n  imports from ${import}, which is not a system DLL")
+  endif()
+endforeach()
+
+if(problems)
+  message(FATAL_ERROR "${DLL}:${problems}")
+endif()
+message(STATUS "${DLL} exports exactly the four entry points at ordinals 1-4 and imports only [${imports}]")
