@@ -1,0 +1,76 @@
+// The vector kernels read ahead in blocks, but must never touch a page the
+// plain scan would not. Each case ends the readable bytes flush against an
+// inaccessible page, right after the record where the plain scan stops, at
+// every lane position; a kernel that reads one byte too far faults.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+#include "brimvale.h"
+#include "geometry/tri_plane.h"
+#include "queries/scan_plane.h"
+#include "support/guarded_memory.h"
+#include "support/kernel_list.h"
+
+namespace {
+
+using brimvale_test::GuardPoints;
+using brimvale_test::GuardVertexPositions;
+
+constexpr int kLongest = 40;  // past several blocks of the widest kernel
+
+const Tri kPlaneY2{{0, 2, 0, {}}, {1, 2, 0, {}}, {0, 2, 1, {}}};
+
+brimvale::ScanPlane PlaneY2() { return brimvale::MakeScanPlane(brimvale::ComputeTriPlane(&kPlaneY2)); }
+
+TEST(KernelMemory, PointScansReadNothingAfterTheHitOrTheArray) {
+    const brimvale::ScanPlane plane = PlaneY2();
+    for (const auto& kernel : brimvale::testing::PointKernels()) {
+        if (!kernel.runs_here) {
+            continue;
+        }
+        for (int count = 1; count <= kLongest; ++count) {
+            std::vector<Vec3> points(static_cast<size_t>(count), Vec3{1, 3, 1});
+            // No hit: exactly count points are readable.
+            EXPECT_FALSE(kernel.scan(plane, GuardPoints(points).As<Vec3>(), count)) << kernel.name;
+            for (int hit = 0; hit < count; ++hit) {
+                std::vector<Vec3> readable(points.begin(), points.begin() + hit + 1);
+                readable.back().y = 2;
+                EXPECT_TRUE(kernel.scan(plane, GuardPoints(readable).As<Vec3>(), count))
+                    << kernel.name << " count " << count << " hit " << hit;
+            }
+        }
+    }
+}
+
+TEST(KernelMemory, StripScansReadNothingAfterTheHitOrTheLastPosition) {
+    const brimvale::ScanPlane plane = PlaneY2();
+    for (const auto& kernel : brimvale::testing::StripKernels()) {
+        if (!kernel.runs_here) {
+            continue;
+        }
+        for (int vertices = 3; vertices <= kLongest; ++vertices) {
+            const int32_t count = vertices - 3;
+            std::vector<TriVertex> strip;
+            for (int i = 0; i < vertices; ++i) {
+                strip.push_back(TriVertex{static_cast<float>(i), 3.0f + static_cast<float>(i % 2), 0, {}});
+            }
+            // No hit: all positions readable, the last record's host bytes not.
+            EXPECT_FALSE(kernel.scan(plane, GuardVertexPositions(strip).As<TriVertex>(), count)) << kernel.name;
+            // One vertex dips below the plane; the plain scan stops at the
+            // vertex that closes the first crossing edge.
+            for (int below = 0; below < vertices; ++below) {
+                std::vector<TriVertex> dipping = strip;
+                dipping[static_cast<size_t>(below)].y = 1;
+                const auto stop = static_cast<size_t>(std::max(below, 1));
+                const std::vector<TriVertex> readable(dipping.begin(), dipping.begin() + static_cast<long>(stop) + 1);
+                EXPECT_TRUE(kernel.scan(plane, GuardVertexPositions(readable).As<TriVertex>(), count))
+                    << kernel.name << " vertices " << vertices << " below " << below;
+            }
+        }
+    }
+}
+
+}  // namespace

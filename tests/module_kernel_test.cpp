@@ -1,0 +1,97 @@
+// The module a host loads must really run the kernel this CPU supports. The
+// loader binds each scan once, through an IRELATIVE relocation whose slot
+// then holds the chosen kernel's address; this test reads those slots in
+// the loaded module and names the kernels they point at, using the
+// module's own symbol table.
+#include <dlfcn.h>
+#include <elf.h>
+#include <gtest/gtest.h>
+#include <link.h>
+
+#include <cstdint>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "queries/cpu_features.h"
+
+namespace {
+
+class ElfFile {
+public:
+    explicit ElfFile(const char* path)
+        : bytes_(std::istreambuf_iterator<char>(std::ifstream(path, std::ios::binary).rdbuf()), {}) {}
+
+    template <typename T>
+    const T* At(uint64_t offset) const {
+        return reinterpret_cast<const T*>(bytes_.data() + offset);
+    }
+    const Elf64_Ehdr& Header() const { return *At<Elf64_Ehdr>(0); }
+    std::vector<const Elf64_Shdr*> Sections(uint32_t type) const {
+        std::vector<const Elf64_Shdr*> found;
+        for (int i = 0; i < Header().e_shnum; ++i) {
+            const auto* section = At<Elf64_Shdr>(Header().e_shoff + uint64_t(i) * Header().e_shentsize);
+            if (section->sh_type == type) {
+                found.push_back(section);
+            }
+        }
+        return found;
+    }
+    const Elf64_Shdr& Section(uint32_t index) const {
+        return *At<Elf64_Shdr>(Header().e_shoff + uint64_t(index) * Header().e_shentsize);
+    }
+    bool empty() const { return bytes_.empty(); }
+
+private:
+    std::vector<char> bytes_;
+};
+
+// The name of the function at a module-relative address.
+std::string SymbolAt(const ElfFile& elf, uint64_t address) {
+    for (const Elf64_Shdr* table : elf.Sections(SHT_SYMTAB)) {
+        const char* names = elf.At<char>(elf.Section(table->sh_link).sh_offset);
+        for (uint64_t i = 0; i < table->sh_size / sizeof(Elf64_Sym); ++i) {
+            const Elf64_Sym& symbol = elf.At<Elf64_Sym>(table->sh_offset)[i];
+            if (ELF64_ST_TYPE(symbol.st_info) == STT_FUNC && symbol.st_value == address) {
+                return names + symbol.st_name;
+            }
+        }
+    }
+    return "?";
+}
+
+TEST(ModuleKernel, LoaderBoundTheKernelThisCpuSupports) {
+    void* module = dlopen(BRIMVALE_MODULE_FILE, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+    ASSERT_NE(module, nullptr) << dlerror();
+    link_map* map = nullptr;
+    ASSERT_EQ(dlinfo(module, RTLD_DI_LINKMAP, &map), 0);
+    const ElfFile elf(BRIMVALE_MODULE_FILE);
+    ASSERT_FALSE(elf.empty());
+    ASSERT_FALSE(elf.Sections(SHT_SYMTAB).empty()) << "the module in the build tree keeps its symbol table";
+
+    std::set<std::string> bound;
+    for (const Elf64_Shdr* section : elf.Sections(SHT_RELA)) {
+        for (uint64_t i = 0; i < section->sh_size / sizeof(Elf64_Rela); ++i) {
+            const Elf64_Rela& relocation = elf.At<Elf64_Rela>(section->sh_offset)[i];
+            if (ELF64_R_TYPE(relocation.r_info) != R_X86_64_IRELATIVE) {
+                continue;
+            }
+            uintptr_t target = 0;
+            std::memcpy(&target, reinterpret_cast<const void*>(map->l_addr + relocation.r_offset), sizeof target);
+            bound.insert(SymbolAt(elf, target - map->l_addr));
+        }
+    }
+    const char* isa = brimvale::CpuSupportsAvx2() ? "Avx2" : "Sse2";
+    ASSERT_EQ(bound.size(), 2U);
+    for (const std::string& kernel : bound) {
+        EXPECT_NE(kernel.find(isa), std::string::npos) << "the loader bound " << kernel;
+    }
+    const std::string all = *bound.begin() + " " + *bound.rbegin();
+    EXPECT_NE(all.find("ScanPoints"), std::string::npos) << all;
+    EXPECT_NE(all.find("ScanStrip"), std::string::npos) << all;
+}
+
+}  // namespace
