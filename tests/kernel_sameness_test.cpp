@@ -151,13 +151,15 @@ public:
     PageArena(const PageArena&) = delete;
     PageArena& operator=(const PageArena&) = delete;
 
-    // A copy of `records` that crosses the first page seam `before_seam`
-    // bytes after it starts.
+    // A copy of `records` that crosses the first page seam about
+    // `before_seam` bytes after it starts (kept aligned for floats).
     template <typename Record>
     const Record* PlaceAcrossSeam(const std::vector<Record>& records, size_t before_seam) {
         const size_t page = size_ / 4;
-        unsigned char* start = base_ + page - before_seam;
-        std::memcpy(start, records.data(), records.size() * sizeof(Record));
+        unsigned char* start = base_ + page - (before_seam & ~(alignof(float) - 1));
+        if (!records.empty()) {
+            std::memcpy(start, records.data(), records.size() * sizeof(Record));
+        }
         return reinterpret_cast<const Record*>(start);
     }
 
