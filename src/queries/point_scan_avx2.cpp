@@ -2,70 +2,57 @@
 // plain scan's operations in its order; nothing here may use FMA.
 #include <immintrin.h>
 
-#include "queries/page_bounds.h"
+#include "queries/block_scans.h"
 #include "queries/point_scan.h"
 
 namespace brimvale {
 namespace {
 
-constexpr int kBlock = 8;  // points per iteration: 96 bytes, three vectors
-constexpr std::size_t kBlockBytes = kBlock * sizeof(Vec3);
-constexpr std::size_t kPrefetchBytes = 2048;
+struct Avx2PointLanes {
+    static constexpr int kBlock = 8;  // 96 bytes, three vectors
 
-struct PlaneLanes {
+    explicit Avx2PointLanes(const ScanPlane& plane)
+        : nx(_mm256_set1_pd(plane.nx)),
+          ny(_mm256_set1_pd(plane.ny)),
+          nz(_mm256_set1_pd(plane.nz)),
+          offset(_mm256_set1_pd(plane.offset)) {}
+
+    // All ones in a lane whose distance is zero or NaN.
+    __m256d Hits(__m128 x, __m128 y, __m128 z) const {
+        const __m256d distance = _mm256_add_pd(
+            _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(nz, _mm256_cvtps_pd(z)), _mm256_mul_pd(ny, _mm256_cvtps_pd(y))),
+                          _mm256_mul_pd(nx, _mm256_cvtps_pd(x))),
+            offset);
+        return _mm256_cmp_pd(distance, _mm256_setzero_pd(), _CMP_EQ_UQ);
+    }
+
+    bool AnyOnPlane(const Vec3* points) const {
+        const float* f = &points->x;
+        // Points 0-3 in the low halves, 4-7 in the high halves.
+        const __m256 m0 = LoadHalves(f + 0, f + 12);  // x0 y0 z0 x1
+        const __m256 m1 = LoadHalves(f + 4, f + 16);  // y1 z1 x2 y2
+        const __m256 m2 = LoadHalves(f + 8, f + 20);  // z2 x3 y3 z3
+        const __m256 xy23 = _mm256_shuffle_ps(m1, m2, _MM_SHUFFLE(2, 1, 3, 2));
+        const __m256 yz01 = _mm256_shuffle_ps(m0, m1, _MM_SHUFFLE(1, 0, 2, 1));
+        const __m256 x = _mm256_shuffle_ps(m0, xy23, _MM_SHUFFLE(2, 0, 3, 0));
+        const __m256 y = _mm256_shuffle_ps(yz01, xy23, _MM_SHUFFLE(3, 1, 2, 0));
+        const __m256 z = _mm256_shuffle_ps(yz01, m2, _MM_SHUFFLE(3, 0, 3, 1));
+        const __m256d low = Hits(_mm256_castps256_ps128(x), _mm256_castps256_ps128(y), _mm256_castps256_ps128(z));
+        const __m256d high = Hits(_mm256_extractf128_ps(x, 1), _mm256_extractf128_ps(y, 1), _mm256_extractf128_ps(z, 1));
+        return _mm256_movemask_pd(_mm256_or_pd(low, high)) != 0;
+    }
+
+    static __m256 LoadHalves(const float* low, const float* high) {
+        return _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(low)), _mm_loadu_ps(high), 1);
+    }
+
     __m256d nx, ny, nz, offset;
 };
-
-// Distances of four points, zero or NaN in a lane meaning a hit.
-__m256d HitsOf(const PlaneLanes& plane, __m128 x, __m128 y, __m128 z) {
-    const __m256d distance = _mm256_add_pd(
-        _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(plane.nz, _mm256_cvtps_pd(z)),
-                                    _mm256_mul_pd(plane.ny, _mm256_cvtps_pd(y))),
-                      _mm256_mul_pd(plane.nx, _mm256_cvtps_pd(x))),
-        plane.offset);
-    return _mm256_cmp_pd(distance, _mm256_setzero_pd(), _CMP_EQ_UQ);
-}
-
-__m256 LoadHalves(const float* low, const float* high) {
-    return _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(low)), _mm_loadu_ps(high), 1);
-}
-
-bool BlockHits(const PlaneLanes& plane, const Vec3* points) {
-    const float* f = &points->x;
-    // Points 0-3 in the low halves, 4-7 in the high halves.
-    const __m256 m0 = LoadHalves(f + 0, f + 12);  // x0 y0 z0 x1
-    const __m256 m1 = LoadHalves(f + 4, f + 16);  // y1 z1 x2 y2
-    const __m256 m2 = LoadHalves(f + 8, f + 20);  // z2 x3 y3 z3
-    const __m256 xy23 = _mm256_shuffle_ps(m1, m2, _MM_SHUFFLE(2, 1, 3, 2));
-    const __m256 yz01 = _mm256_shuffle_ps(m0, m1, _MM_SHUFFLE(1, 0, 2, 1));
-    const __m256 x = _mm256_shuffle_ps(m0, xy23, _MM_SHUFFLE(2, 0, 3, 0));
-    const __m256 y = _mm256_shuffle_ps(yz01, xy23, _MM_SHUFFLE(3, 1, 2, 0));
-    const __m256 z = _mm256_shuffle_ps(yz01, m2, _MM_SHUFFLE(3, 0, 3, 1));
-    const __m256d low = HitsOf(plane, _mm256_castps256_ps128(x), _mm256_castps256_ps128(y),
-                               _mm256_castps256_ps128(z));
-    const __m256d high = HitsOf(plane, _mm256_extractf128_ps(x, 1), _mm256_extractf128_ps(y, 1),
-                                _mm256_extractf128_ps(z, 1));
-    return _mm256_movemask_pd(_mm256_or_pd(low, high)) != 0;
-}
 
 }  // namespace
 
 bool ScanPointsAvx2(const ScanPlane& plane, const Vec3* points, int32_t count) {
-    const PlaneLanes lanes{_mm256_set1_pd(plane.nx), _mm256_set1_pd(plane.ny), _mm256_set1_pd(plane.nz),
-                           _mm256_set1_pd(plane.offset)};
-    int64_t i = 0;  // 64-bit: i + kBlock never overflows
-    for (; i + kBlock <= count; i += kBlock) {
-        const Vec3* block = points + i;
-        _mm_prefetch(reinterpret_cast<const char*>(block) + kPrefetchBytes, _MM_HINT_T0);
-        // Every lane is a point before count, so any hit is the answer. A
-        // block across a page seam goes the plain way, point by point.
-        const bool hit = OnOnePage(block, kBlockBytes) ? BlockHits(lanes, block)
-                                                       : ScanPointsScalar(plane, block, kBlock);
-        if (hit) {
-            return true;
-        }
-    }
-    return ScanPointsScalar(plane, points + i, static_cast<int32_t>(count - i));
+    return ScanPointsInBlocks<Avx2PointLanes>(plane, points, count);
 }
 
 }  // namespace brimvale

@@ -1,0 +1,88 @@
+// The loops shared by the vector kernels. Each kernel file supplies its
+// Lanes (how to load a block and test it in its instruction set) and
+// instantiates these loops for them; internal linkage keeps every
+// instantiation in its own file, built for its own instruction set.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "brimvale.h"
+#include "queries/page_bounds.h"
+#include "queries/point_scan.h"
+#include "queries/scan_plane.h"
+#include "queries/strip_scan.h"
+#include "queries/strip_walk.h"
+
+namespace brimvale {
+namespace {
+
+// Far enough ahead to cover the memory latency, and harmless past the end:
+// a prefetch never faults.
+constexpr std::ptrdiff_t kPrefetchBytes = 2048;
+
+inline void PrefetchAhead(const void* at) {
+    __builtin_prefetch(static_cast<const char*>(at) + kPrefetchBytes, 0, 3);
+}
+
+// Lanes: kBlock points per test, and bool AnyOnPlane(const Vec3*) for a
+// whole block.
+template <typename Lanes>
+bool ScanPointsInBlocks(const ScanPlane& plane, const Vec3* points, int32_t count) {
+    constexpr std::size_t kBlockBytes = Lanes::kBlock * sizeof(Vec3);
+    const Lanes lanes(plane);
+    int64_t i = 0;  // 64-bit: i + kBlock never overflows
+    for (; i + Lanes::kBlock <= count; i += Lanes::kBlock) {
+        const Vec3* block = points + i;
+        PrefetchAhead(block);
+        // Every lane is a point before count, so any hit is the answer. A
+        // block across a page seam goes the plain way, point by point.
+        const bool hit = OnOnePage(block, kBlockBytes) ? lanes.AnyOnPlane(block)
+                                                       : ScanPointsScalar(plane, block, Lanes::kBlock);
+        if (hit) {
+            return true;
+        }
+    }
+    return ScanPointsScalar(plane, points + i, static_cast<int32_t>(count - i));
+}
+
+// Lanes: kBlock vertices per test, a Projections vector type holding the
+// projections of the block's vertices, Project(const TriVertex*) for a block,
+// AnyEdgeEndingHereCrosses(previous, current) for the edges that end at the
+// block's vertices, and HistoryOf / ProjectionsOf to hand the last two
+// projections to and from the plain walk.
+template <typename Lanes>
+bool ScanStripInBlocks(const ScanPlane& plane, const TriVertex* strip, int32_t count) {
+    // A block's loads: 16 bytes from each of its records.
+    constexpr std::size_t kBlockSpan = (Lanes::kBlock - 1) * sizeof(TriVertex) + 16;
+    const int64_t vertices = StripVertexCount(count);
+    if (vertices < 2 * Lanes::kBlock) {
+        return ScanStripScalar(plane, strip, count);
+    }
+    const Lanes lanes(plane);
+    typename Lanes::Projections previous = lanes.ProjectionsOf(StripHistory{});
+    int64_t k = 0;
+    for (; k + Lanes::kBlock <= vertices; k += Lanes::kBlock) {
+        const TriVertex* block = strip + k;
+        PrefetchAhead(block);
+        if (!OnOnePage(block, kBlockSpan)) {
+            // Across a page seam, the plain way: in order, position bytes only.
+            StripHistory history = lanes.HistoryOf(previous);
+            if (WalkStrip(plane, block, Lanes::kBlock, history)) {
+                return true;
+            }
+            previous = lanes.ProjectionsOf(history);
+            continue;
+        }
+        const typename Lanes::Projections current = lanes.Project(block);
+        if (lanes.AnyEdgeEndingHereCrosses(previous, current)) {
+            return true;
+        }
+        previous = current;
+    }
+    StripHistory history = lanes.HistoryOf(previous);
+    return WalkStrip(plane, strip + k, vertices - k, history);
+}
+
+}  // namespace
+}  // namespace brimvale
