@@ -5,8 +5,13 @@
 // on sloped planes, t exactly 0 and 1, degenerate references, and arrays
 // placed so that page seams fall at every lane.
 #include <gtest/gtest.h>
+#ifdef _WIN32
+#define NOMINMAX
+#include <windows.h>
+#else
 #include <sys/mman.h>
 #include <unistd.h>
+#endif
 
 #include <cmath>
 #include <cstdint>
@@ -143,11 +148,23 @@ ScanPlane PlaneOf(const Tri& reference) { return brimvale::MakeScanPlane(brimval
 // Pages we can place arrays in at any offset from a page seam.
 class PageArena {
 public:
+#ifdef _WIN32
+    PageArena() : size_(4 * PageSize()) {
+        base_ = static_cast<unsigned char*>(VirtualAlloc(nullptr, size_, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
+    }
+    ~PageArena() { VirtualFree(base_, 0, MEM_RELEASE); }
+    static size_t PageSize() {
+        SYSTEM_INFO info;
+        GetSystemInfo(&info);
+        return info.dwPageSize;
+    }
+#else
     PageArena() : size_(4 * static_cast<size_t>(sysconf(_SC_PAGESIZE))) {
         base_ = static_cast<unsigned char*>(
             mmap(nullptr, size_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
     }
     ~PageArena() { munmap(base_, size_); }
+#endif
     PageArena(const PageArena&) = delete;
     PageArena& operator=(const PageArena&) = delete;
 
@@ -242,6 +259,43 @@ TEST(KernelSameness, StripKernelsAgreeWithScalar) {
             }
         }
     }
+}
+
+// Points whose binary32 distance is rounding noise around a binary64 zero,
+// at every magnitude: where a coarse binary32 test could wrongly clear a
+// point the plain scan finds on the plane.
+TEST(KernelSameness, PointsAtRoundingDistanceFromThePlane) {
+    std::mt19937 rng(4242);
+    auto coordinate = [&](int exponent) {
+        const auto mantissa = static_cast<float>(static_cast<int>(rng() % (1u << 24)) - (1 << 23));
+        return std::ldexp(mantissa, exponent - 23);
+    };
+    const auto kernels = Runnable(brimvale::testing::PointKernels());
+    int hits = 0;
+    for (int round = 0; round < 4000; ++round) {
+        const int exponent = static_cast<int>(rng() % 240) - 160;  // subnormal to large
+        const Tri reference = (round % 2 == 0)
+                                  ? Tri{Vertex(0, coordinate(exponent), 0), Vertex(1, 0, 0), Vertex(0, 0, 1)}
+                                  : Tri{Vertex(coordinate(exponent), coordinate(exponent), coordinate(exponent)),
+                                        Vertex(coordinate(exponent), coordinate(exponent), coordinate(exponent)),
+                                        Vertex(coordinate(exponent), coordinate(exponent), coordinate(exponent))};
+        const ScanPlane plane = PlaneOf(reference);
+        std::vector<Vec3> points(16 + rng() % 17);
+        for (Vec3& p : points) {
+            p = (rng() % 2 == 0) ? PositionOf(reference.v0) : OnPlaneInExactArithmetic(reference, rng);
+            const int ulps = static_cast<int>(rng() % 5) - 2;
+            for (int step = 0; step < std::abs(ulps); ++step) {
+                p.y = std::nextafter(p.y, ulps > 0 ? 1e38f : -1e38f);
+            }
+        }
+        const auto count = static_cast<int32_t>(points.size());
+        const bool expected = brimvale::ScanPointsScalar(plane, points.data(), count);
+        hits += expected ? 1 : 0;
+        for (const PointKernel& k : kernels) {
+            ASSERT_EQ(k.scan(plane, points.data(), count), expected) << k.name << " round " << round;
+        }
+    }
+    EXPECT_GT(hits, 400) << "too few points landed on the plane";
 }
 
 // One edge in a long strip ends on the plane, at every position: the

@@ -3,6 +3,7 @@
 #include <immintrin.h>
 
 #include "queries/block_scans.h"
+#include "queries/point_prefilter.h"
 #include "queries/point_scan.h"
 
 namespace brimvale {
@@ -11,11 +12,33 @@ namespace {
 struct Avx2PointLanes {
     static constexpr int kBlock = 8;  // 96 bytes, three vectors
 
-    explicit Avx2PointLanes(const ScanPlane& plane)
+    explicit Avx2PointLanes(const ScanPlane& plane) : Avx2PointLanes(plane, MakePrefilterPlane(plane)) {}
+
+    Avx2PointLanes(const ScanPlane& plane, const PrefilterPlane& coarse)
         : nx(_mm256_set1_pd(plane.nx)),
           ny(_mm256_set1_pd(plane.ny)),
           nz(_mm256_set1_pd(plane.nz)),
-          offset(_mm256_set1_pd(plane.offset)) {}
+          offset(_mm256_set1_pd(plane.offset)),
+          coarse_nx(_mm256_set1_ps(coarse.nx)),
+          coarse_ny(_mm256_set1_ps(coarse.ny)),
+          coarse_nz(_mm256_set1_ps(coarse.nz)),
+          coarse_offset(_mm256_set1_ps(coarse.offset)),
+          scaled_norm(_mm256_set1_ps(coarse.scaled_norm)),
+          scaled_offset(_mm256_set1_ps(coarse.scaled_offset)) {}
+
+    // True when the binary32 test of point_prefilter.h clears all 8 points.
+    bool AllCertainlyOff(__m256 x, __m256 y, __m256 z) const {
+        const __m256 magnitude = _mm256_castsi256_ps(_mm256_set1_epi32(0x7fffffff));
+        const __m256 distance = _mm256_add_ps(
+            _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(coarse_nz, z), _mm256_mul_ps(coarse_ny, y)),
+                          _mm256_mul_ps(coarse_nx, x)),
+            coarse_offset);
+        const __m256 largest = _mm256_max_ps(_mm256_max_ps(_mm256_and_ps(x, magnitude), _mm256_and_ps(y, magnitude)),
+                                             _mm256_and_ps(z, magnitude));
+        const __m256 threshold = _mm256_add_ps(_mm256_mul_ps(scaled_norm, largest), scaled_offset);
+        const __m256 off = _mm256_cmp_ps(_mm256_and_ps(distance, magnitude), threshold, _CMP_GT_OQ);
+        return _mm256_movemask_ps(off) == 0xff;
+    }
 
     // All ones in a lane whose distance is zero or NaN.
     __m256d Hits(__m128 x, __m128 y, __m128 z) const {
@@ -37,6 +60,9 @@ struct Avx2PointLanes {
         const __m256 x = _mm256_shuffle_ps(m0, xy23, _MM_SHUFFLE(2, 0, 3, 0));
         const __m256 y = _mm256_shuffle_ps(yz01, xy23, _MM_SHUFFLE(3, 1, 2, 0));
         const __m256 z = _mm256_shuffle_ps(yz01, m2, _MM_SHUFFLE(3, 0, 3, 1));
+        if (AllCertainlyOff(x, y, z)) {
+            return false;
+        }
         const __m256d low = Hits(_mm256_castps256_ps128(x), _mm256_castps256_ps128(y), _mm256_castps256_ps128(z));
         const __m256d high = Hits(_mm256_extractf128_ps(x, 1), _mm256_extractf128_ps(y, 1), _mm256_extractf128_ps(z, 1));
         return _mm256_movemask_pd(_mm256_or_pd(low, high)) != 0;
@@ -47,6 +73,7 @@ struct Avx2PointLanes {
     }
 
     __m256d nx, ny, nz, offset;
+    __m256 coarse_nx, coarse_ny, coarse_nz, coarse_offset, scaled_norm, scaled_offset;
 };
 
 }  // namespace

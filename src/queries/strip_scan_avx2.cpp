@@ -4,6 +4,7 @@
 #include <immintrin.h>
 
 #include "queries/block_scans.h"
+#include "queries/strip_prefilter.h"
 #include "queries/strip_scan.h"
 
 namespace brimvale {
@@ -33,9 +34,32 @@ struct Avx2StripLanes {
 
     // Vertex m closes edge (m-1, m) and edge (m, m-2) of triangle m-2.
     bool AnyEdgeEndingHereCrosses(Projections previous, Projections current) const {
-        const __m256d back_two = _mm256_permute2f128_pd(previous, current, 0x21);  // m-2 for each m
-        const __m256d back_one = _mm256_shuffle_pd(back_two, current, 0b0101);      // m-1 for each m
+        const __m256d distances = _mm256_add_pd(current, offset);
+        const __m256d previous_distances = _mm256_add_pd(previous, offset);
+        if (_mm256_movemask_pd(_mm256_and_pd(CertainMisses(BackOne(previous_distances, distances), distances),
+                                             CertainMisses(distances, BackTwo(previous_distances, distances)))) ==
+            0xf) {
+            return false;
+        }
+        const __m256d back_two = BackTwo(previous, current);
+        const __m256d back_one = BackOne(previous, current);
         return _mm256_movemask_pd(_mm256_or_pd(Crossings(back_one, current), Crossings(current, back_two))) != 0;
+    }
+
+    // Lane m of the result holds vertex m-2's value, or m-1's.
+    static __m256d BackTwo(__m256d previous, __m256d current) { return _mm256_permute2f128_pd(previous, current, 0x21); }
+    static __m256d BackOne(__m256d previous, __m256d current) {
+        return _mm256_shuffle_pd(BackTwo(previous, current), current, 0b0101);
+    }
+
+    // All ones in the lanes that strip_prefilter.h clears without a division.
+    static __m256d CertainMisses(__m256d dP, __m256d dQ) {
+        const __m256d magnitude = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7fffffffffffffff));
+        const __m256d same_sign = _mm256_cmp_pd(_mm256_mul_pd(dP, dQ), _mm256_setzero_pd(), _CMP_GT_OQ);
+        const __m256d comparable =
+            _mm256_cmp_pd(_mm256_and_pd(dP, magnitude),
+                          _mm256_mul_pd(_mm256_set1_pd(kStripPrefilterRatio), _mm256_and_pd(dQ, magnitude)), _CMP_GE_OQ);
+        return _mm256_and_pd(same_sign, comparable);
     }
 
     // All ones in the lanes where the edge from P to Q crosses or ends on the plane.
