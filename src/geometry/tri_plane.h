@@ -2,6 +2,7 @@
 #pragma once
 
 #include "brimvale.h"
+#include "geometry/vec3.h"
 
 namespace brimvale {
 
@@ -11,9 +12,23 @@ struct Plane {
     double offset;  // -(normal . v0), binary64; most queries round it to binary32
 };
 
+// Internal linkage: every query inlines the derivation (it is most of a
+// single query's cost), and no copy may be shared with code built for
+// another instruction set.
+namespace {
+
 // Reads only the three position triples of `tri`. A pointer, not a
 // reference: a reference would promise the compiler all 72 bytes, and it may
 // then widen loads into the host's bytes of v2, which may not be readable.
-Plane ComputeTriPlane(const Tri* tri);
+inline Plane ComputeTriPlane(const Tri* tri) {
+    const Vec3 v0{tri->v0.x, tri->v0.y, tri->v0.z};
+    const Vec3 e1 = Subtract(v0, Vec3{tri->v1.x, tri->v1.y, tri->v1.z});
+    const Vec3 e2 = Subtract(v0, Vec3{tri->v2.x, tri->v2.y, tri->v2.z});
+    Vec3 normal = CrossProduct(e1, e2);
+    Normalize(normal);
+    return Plane{normal, -DotProduct(v0, normal)};
+}
+
+}  // namespace
 
 }  // namespace brimvale

@@ -7,6 +7,8 @@
 #include "brimvale.h"
 
 namespace brimvale {
+// Internal linkage, for the same reason as in tri_plane.h.
+namespace {
 
 inline Vec3 Subtract(Vec3 a, Vec3 b) {
     return Vec3{static_cast<float>(double{a.x} - double{b.x}),
@@ -35,4 +37,5 @@ inline double DotProduct(Vec3 a, Vec3 b) {
     return (double{a.x} * b.x + double{a.y} * b.y) + double{a.z} * b.z;
 }
 
+}  // namespace
 }  // namespace brimvale

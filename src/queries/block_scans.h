@@ -30,6 +30,9 @@ inline void PrefetchAhead(const void* at) {
 template <typename Lanes>
 bool ScanPointsInBlocks(const ScanPlane& plane, const Vec3* points, int32_t count) {
     constexpr std::size_t kBlockBytes = Lanes::kBlock * sizeof(Vec3);
+    if (count < Lanes::kBlock) {
+        return ScanPointsScalar(plane, points, count);  // not worth setting up the lanes
+    }
     const Lanes lanes(plane);
     int64_t i = 0;  // 64-bit: i + kBlock never overflows
     for (; i + Lanes::kBlock <= count; i += Lanes::kBlock) {
