@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Platform stage of CI: the golden corpus with both compilers at -O0 and
 # -O2, the Windows DLLs (64-bit: full suite under Wine; 32-bit: export
-# table), and 32-bit x86 and aarch64 Linux with the full suite under QEMU.
+# table), 32-bit x86 Linux (full suite, run in the host's 32-bit mode) and
+# aarch64 Linux (full suite under QEMU).
 # The installed-package test and the golden corpus at the default -O3 run
 # in every native preset's suite before this.
 set -euo pipefail
@@ -12,7 +13,7 @@ apt-get update -qq
 apt-get install -y -qq --no-install-recommends \
   g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix binutils-mingw-w64-x86-64 binutils-mingw-w64-i686 \
   wine wine64 qemu-user g++-aarch64-linux-gnu g++-i686-linux-gnu \
-  googletest pkgconf >/dev/null
+  libc6-i386 lib32stdc++6 googletest pkgconf >/dev/null
 
 export CMAKE_BUILD_PARALLEL_LEVEL="${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
 export CTEST_PARALLEL_LEVEL="${CTEST_PARALLEL_LEVEL:-$(nproc)}"
@@ -52,7 +53,7 @@ echo "installed: bin/Brimvale.dll, lib/libBrimvale.dll.a, the header and the pac
 step "Windows 32-bit x86: Brimvale.dll and its export table"
 cmake --workflow --preset mingw32 --fresh
 
-step "32-bit x86 Linux: the suite under QEMU"
+step "32-bit x86 Linux: the suite, in 32-bit mode"
 cmake --workflow --preset linux-i686 --fresh
 
 step "aarch64 Linux: the suite under QEMU"

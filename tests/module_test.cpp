@@ -3,12 +3,14 @@
 #include <dlfcn.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -124,13 +126,36 @@ INSTANTIATE_TEST_SUITE_P(Paths, ModuleByPath,
                                            ModulePath{"DevelopmentName", BRIMVALE_MODULE_DIR "/libBrimvale.so"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The command that starts a copy of this binary. In a cross build whose
+// tests run under an emulator, the copy must run under it too, and only the
+// emulated program itself sees /proc/self/exe as its own file.
+std::vector<std::string> SelfCommand() {
+#ifdef BRIMVALE_TEST_EMULATOR
+    std::vector<std::string> command;
+    std::istringstream emulator(BRIMVALE_TEST_EMULATOR);
+    for (std::string word; emulator >> word;) {
+        command.push_back(word);
+    }
+    char path[4096];
+    const ssize_t length = readlink("/proc/self/exe", path, sizeof path);
+    command.emplace_back(path, length > 0 ? static_cast<size_t>(length) : 0);
+    return command;
+#else
+    return {"/proc/self/exe"};
+#endif
+}
+
 // Runs only the current test again in a copy of this binary whose loader
 // searches the module's directory first; returns whether that run passed.
 bool PassesWithModuleOnSearchPath() {
     const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string program = "/proc/self/exe";
-    std::string filter = std::string("--gtest_filter=") + test->test_suite_name() + "." + test->name();
-    char* arguments[] = {program.data(), filter.data(), nullptr};
+    std::vector<std::string> command = SelfCommand();
+    command.push_back(std::string("--gtest_filter=") + test->test_suite_name() + "." + test->name());
+    std::vector<char*> arguments;
+    for (std::string& argument : command) {
+        arguments.push_back(argument.data());
+    }
+    arguments.push_back(nullptr);
 
     std::string search_path = std::string("LD_LIBRARY_PATH=") + BRIMVALE_MODULE_DIR;
     std::vector<std::string> environment;
@@ -150,7 +175,7 @@ bool PassesWithModuleOnSearchPath() {
     environment_pointers.push_back(nullptr);
 
     pid_t child = 0;
-    if (posix_spawn(&child, program.c_str(), nullptr, nullptr, arguments, environment_pointers.data()) != 0) {
+    if (posix_spawn(&child, arguments[0], nullptr, nullptr, arguments.data(), environment_pointers.data()) != 0) {
         return false;
     }
     int status = 0;

@@ -9,9 +9,9 @@ else()
   set(BRIMVALE_TESTS_RUN_HERE ON)
 endif()
 
-# Test programs built on POSIX interfaces (mmap, dlopen) that have no
-# Windows branch yet: a Windows build leaves them out.
-set(BRIMVALE_POSIX_ONLY_TESTS memory_discipline_test module_test kernel_sameness_test)
+# The module test loads the module with dlopen; on Windows the DLL host
+# test below does its work, by name and by ordinal.
+set(BRIMVALE_POSIX_ONLY_TESTS module_test)
 
 # Run once this directory is complete, so it sees every test program.
 function(brimvale_fit_tests_to_platform)
@@ -22,15 +22,24 @@ function(brimvale_fit_tests_to_platform)
   endif()
   if(WIN32)
     foreach(program IN LISTS BRIMVALE_POSIX_ONLY_TESTS)
-      if(TARGET ${program})
-        set_target_properties(${program} PROPERTIES EXCLUDE_FROM_ALL TRUE)
-        list(FILTER discovered EXCLUDE REGEX "/${program}\\[[0-9]+\\]_include\\.cmake$")
-      endif()
+      set_target_properties(${program} PROPERTIES EXCLUDE_FROM_ALL TRUE)
+      list(FILTER discovered EXCLUDE REGEX "/${program}\\[[0-9]+\\]_include\\.cmake$")
     endforeach()
   endif()
   set_property(DIRECTORY PROPERTY TEST_INCLUDE_FILES "${discovered}")
 endfunction()
 cmake_language(DEFER CALL brimvale_fit_tests_to_platform)
+
+# The module test starts a copy of itself; under an emulator that copy has
+# to be started through the emulator as well.
+if(CMAKE_CROSSCOMPILING_EMULATOR AND NOT WIN32)
+  list(JOIN CMAKE_CROSSCOMPILING_EMULATOR " " emulator_command)
+  target_compile_definitions(module_test PRIVATE BRIMVALE_TEST_EMULATOR="${emulator_command}")
+endif()
+
+# The independent model must round exactly as stated on every target too:
+# on 32-bit x86 that means SSE2 arithmetic rather than x87 excess precision.
+brimvale_exact_float(brimvale_reference_model PRIVATE)
 
 # Windows finds a DLL beside the program that loads it: one copy of the
 # module for all the test programs here.
@@ -57,6 +66,13 @@ if(BRIMVALE_TESTS_RUN_HERE)
   set_tests_properties(golden_corpus PROPERTIES
     PASS_REGULAR_EXPRESSION "golden corpus: all [0-9]+ answers identical")
 endif()
+
+# Contracting a*b+c cannot change an answer while every product is of two
+# binary32 values (exact in binary64), so no answer would reveal it: the
+# built code is inspected instead.
+add_test(NAME module_has_no_fused_multiply_add
+  COMMAND "${CMAKE_COMMAND}" "-DOBJDUMP=${CMAKE_OBJDUMP}" "-DMODULE=$<TARGET_FILE:Brimvale>"
+    -P "${CMAKE_CURRENT_SOURCE_DIR}/platforms/check_no_fused_multiply_add.cmake")
 
 # The tool that wrote the corpus, kept building; regenerating is deliberate.
 if(NOT CMAKE_CROSSCOMPILING)
@@ -89,12 +105,12 @@ endif()
 if(WIN32)
   add_test(NAME dll_exports_exactly_four_ordinals
     COMMAND "${CMAKE_COMMAND}" "-DOBJDUMP=${CMAKE_OBJDUMP}" "-DDLL=$<TARGET_FILE:Brimvale>"
-      -P "${CMAKE_CURRENT_SOURCE_DIR}/windows/check_dll_exports.cmake")
+      -P "${CMAKE_CURRENT_SOURCE_DIR}/platforms/check_dll_exports.cmake")
   # nm reads no dynamic symbol table from a DLL; the export-table check
   # above is this platform's version of that test.
   set_tests_properties(module_exports_exactly_four_names PROPERTIES DISABLED TRUE)
 
-  add_executable(dll_host_test windows/dll_host_test.c)
+  add_executable(dll_host_test platforms/dll_host_test.c)
   target_include_directories(dll_host_test PRIVATE "${PROJECT_SOURCE_DIR}/include")
   target_compile_options(dll_host_test PRIVATE -Wall -Wextra -Wpedantic)
   add_dependencies(dll_host_test brimvale_dll_beside_tests)

@@ -1,7 +1,11 @@
 #include "guarded_memory.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <sys/mman.h>
 #include <unistd.h>
+#endif
 
 #include <cerrno>
 #include <cstddef>
@@ -13,13 +17,56 @@ namespace {
 
 constexpr std::size_t kPositionBytes = 3 * sizeof(float);
 
+enum class Access { kReadOnly, kReadWrite };
+
+#ifdef _WIN32
+std::size_t PageSize() {
+    SYSTEM_INFO info;
+    GetSystemInfo(&info);
+    return info.dwPageSize;
+}
+
+[[noreturn]] void ThrowLastError(const char* what) {
+    throw std::system_error(static_cast<int>(GetLastError()), std::system_category(), what);
+}
+
+void* MapInaccessible(std::size_t length) {
+    void* start = VirtualAlloc(nullptr, length, MEM_RESERVE | MEM_COMMIT, PAGE_NOACCESS);
+    if (start == nullptr) {
+        ThrowLastError("VirtualAlloc");
+    }
+    return start;
+}
+
+void Unmap(void* start, std::size_t) { VirtualFree(start, 0, MEM_RELEASE); }
+
+void Protect(void* start, std::size_t length, Access access) {
+    DWORD previous;
+    const DWORD protection = access == Access::kReadWrite ? PAGE_READWRITE : PAGE_READONLY;
+    if (length != 0 && !VirtualProtect(start, length, protection, &previous)) {
+        ThrowLastError("VirtualProtect");
+    }
+}
+#else
 std::size_t PageSize() { return static_cast<std::size_t>(sysconf(_SC_PAGESIZE)); }
 
-void Protect(void* start, std::size_t length, int protection) {
+void* MapInaccessible(std::size_t length) {
+    void* start = mmap(nullptr, length, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (start == MAP_FAILED) {
+        throw std::system_error(errno, std::generic_category(), "mmap");
+    }
+    return start;
+}
+
+void Unmap(void* start, std::size_t length) { munmap(start, length); }
+
+void Protect(void* start, std::size_t length, Access access) {
+    const int protection = access == Access::kReadWrite ? PROT_READ | PROT_WRITE : PROT_READ;
     if (length != 0 && mprotect(start, length, protection) != 0) {
         throw std::system_error(errno, std::generic_category(), "mprotect");
     }
 }
+#endif
 
 }  // namespace
 
@@ -30,23 +77,20 @@ GuardedBytes::GuardedBytes(const void* source, std::size_t size, Guard guard) : 
     mapping_size_ = leading_guard + data_pages * page + page;
 
     // Everything starts inaccessible; only the data pages are opened up.
-    mapping_ = mmap(nullptr, mapping_size_, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (mapping_ == MAP_FAILED) {
-        throw std::system_error(errno, std::generic_category(), "mmap");
-    }
+    mapping_ = MapInaccessible(mapping_size_);
     unsigned char* const data_start = static_cast<unsigned char*>(mapping_) + leading_guard;
     unsigned char* const data_end = data_start + data_pages * page;
-    Protect(data_start, data_pages * page, PROT_READ | PROT_WRITE);
+    Protect(data_start, data_pages * page, Access::kReadWrite);
     if (size != 0) {
         std::memcpy(data_end - size, source, size);
     }
-    Protect(data_start, data_pages * page, PROT_READ);
+    Protect(data_start, data_pages * page, Access::kReadOnly);
     data_ = data_end - size;
 }
 
 GuardedBytes::~GuardedBytes() {
     if (mapping_ != nullptr) {
-        munmap(mapping_, mapping_size_);
+        Unmap(mapping_, mapping_size_);
     }
 }
 
