@@ -1,0 +1,121 @@
+// The two array queries, no hit, at every size: the raw read of the same
+// bytes, the plain scalar query, each kernel built here, the module's entry
+// point and, for points, the Eigen peer. Every contender but the raw read
+// is a whole query and derives the plane on each call.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "bench_data.h"
+#include "eigen_peer.h"
+#include "geometry/tri_plane.h"
+#include "loaded_module.h"
+#include "plain_queries.h"
+#include "queries/scan_plane.h"
+#include "raw_read.h"
+#include "support/kernel_list.h"
+#include "timing.h"
+
+namespace brimvale_bench {
+namespace {
+
+constexpr int64_t kKi = 1024;
+constexpr int64_t kMi = kKi * kKi;
+
+// Long arrays in records: points, or strip vertices. 8 Mi vertices is a
+// size the strip's speed target names.
+const std::vector<int64_t> kPointSizes = {64, kKi, 16 * kKi, kMi, 16 * kMi};
+const std::vector<int64_t> kStripSizes = {64, kKi, 16 * kKi, kMi, 8 * kMi, 16 * kMi};
+// Short arrays: 1 to 8 points, or 1 to 8 strip triangles (3 to 10 vertices).
+const std::vector<int64_t> kShortPointSizes = {1, 2, 3, 4, 5, 6, 7, 8};
+const std::vector<int64_t> kShortStripSizes = {3, 4, 5, 6, 7, 8, 9, 10};
+
+void Register(const std::string& name, const std::vector<int64_t>& sizes,
+              const std::function<void(benchmark::State&)>& run) {
+    benchmark::internal::Benchmark* benchmark = benchmark::RegisterBenchmark(name.c_str(), run);
+    for (int64_t size : sizes) {
+        benchmark->Arg(size);
+    }
+}
+
+template <typename Query>
+void RegisterPointQuery(const std::string& group, const std::string& name, const std::vector<int64_t>& sizes,
+                        Query query) {
+    Register(group + "/" + name, sizes, [query](benchmark::State& state) {
+        const Tri* reference = &ReferenceTriangle();
+        const int64_t points = state.range(0);
+        const Vec3* first = PointsOffPlane(points);
+        const auto count = static_cast<int32_t>(points);
+        TimeWithoutHit(state, points, sizeof(Vec3), [&] { return query(reference, first, count); });
+    });
+}
+
+template <typename Query>
+void RegisterStripQuery(const std::string& group, const std::string& name, const std::vector<int64_t>& sizes,
+                        Query query) {
+    Register(group + "/" + name, sizes, [query](benchmark::State& state) {
+        const Tri* reference = &ReferenceTriangle();
+        const int64_t vertices = state.range(0);
+        const TriVertex* first = StripAbovePlane(vertices);
+        const auto count = static_cast<int32_t>(vertices - 3);  // triangles 0 to count
+        TimeWithoutHit(state, vertices, sizeof(TriVertex), [&] { return query(reference, first, count); });
+    });
+}
+
+// A scan moves whole cache lines, so the strip's limit is its whole span,
+// host bytes included.
+template <typename Record>
+void RegisterRawRead(const std::string& group, const std::vector<int64_t>& sizes,
+                     const Record* (*records_of)(int64_t)) {
+    Register(group + "/raw_read", sizes, [records_of](benchmark::State& state) {
+        const int64_t records = state.range(0);
+        const Record* first = records_of(records);
+        const auto bytes = static_cast<std::size_t>(records) * sizeof(Record);
+        TimeWithoutHit(state, records, sizeof(Record), [&] {
+            benchmark::DoNotOptimize(SumBytes(first, bytes));
+            return false;
+        });
+    });
+}
+
+// A kernel as a whole query: the plane as the entry points derive it.
+template <typename Record, typename Kernel>
+auto AsQuery(Kernel kernel) {
+    return [kernel](const Tri* reference, const Record* records, int32_t count) {
+        return kernel(brimvale::MakeScanPlane(brimvale::ComputeTriPlane(reference)), records, count);
+    };
+}
+
+void RegisterPointContenders(const std::string& group, const std::vector<int64_t>& sizes) {
+    RegisterPointQuery(group, "plain_scalar", sizes, PlainPointArrayQuery);
+    for (const auto& kernel : brimvale::testing::PointKernels()) {
+        if (kernel.runs_here) {
+            RegisterPointQuery(group, std::string("kernel_") + kernel.name, sizes, AsQuery<Vec3>(kernel.scan));
+        }
+    }
+    RegisterPointQuery(group, "module", sizes, LoadedModule().tri_points);
+    RegisterPointQuery(group, "eigen", sizes, EigenPointArrayQuery);
+}
+
+void RegisterStripContenders(const std::string& group, const std::vector<int64_t>& sizes) {
+    RegisterStripQuery(group, "plain_scalar", sizes, PlainStripQuery);
+    for (const auto& kernel : brimvale::testing::StripKernels()) {
+        if (kernel.runs_here) {
+            RegisterStripQuery(group, std::string("kernel_") + kernel.name, sizes, AsQuery<TriVertex>(kernel.scan));
+        }
+    }
+    RegisterStripQuery(group, "module", sizes, LoadedModule().tri_strip);
+}
+
+}  // namespace
+
+void RegisterArrayBenchmarks() {
+    RegisterRawRead("points", kPointSizes, PointsOffPlane);
+    RegisterPointContenders("points", kPointSizes);
+    RegisterPointContenders("short_points", kShortPointSizes);
+    RegisterRawRead("strip", kStripSizes, StripAbovePlane);
+    RegisterStripContenders("strip", kStripSizes);
+    RegisterStripContenders("short_strip", kShortStripSizes);
+}
+
+}  // namespace brimvale_bench

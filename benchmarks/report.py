@@ -1,0 +1,244 @@
+#!/usr/bin/env python3
+"""Turn the benchmark JSON into Markdown: ns per record, the ratios to the
+raw read, to the plain scalar query and to the Eigen peer, and the speed
+targets met or missed. Python 3 standard library only.
+
+    report.py results.json [--output results.md]
+"""
+import argparse
+import json
+import sys
+
+NS_PER_UNIT = {"ns": 1.0, "us": 1e3, "ms": 1e6, "s": 1e9}
+
+LABELS = {
+    "raw_read": "raw read (the limit)",
+    "plain_scalar": "plain scalar",
+    "module": "module entry point",
+    "eigen": "Eigen peer",
+    "empty_call": "empty call",
+}
+
+# The contenders the targets are judged on, before any kernel.
+JUDGED = "module"
+
+
+def label(contender):
+    if contender.startswith("kernel_"):
+        return "kernel " + contender[len("kernel_"):]
+    return LABELS.get(contender, contender)
+
+
+def size_label(records):
+    for unit, name in ((1 << 20, "Mi"), (1 << 10, "Ki")):
+        if records >= unit and records % unit == 0:
+            return f"{records // unit} {name}"
+    return str(records)
+
+
+def load(path):
+    """Medians by (group, contender, size) in ns per call, the run's
+    context, and the names of the benchmarks that reported an error."""
+    with open(path, encoding="utf-8") as source:
+        data = json.load(source)
+    runs = data["benchmarks"]
+    has_medians = any(run.get("aggregate_name") == "median" for run in runs)
+    times, errors = {}, []
+    for run in runs:
+        if run.get("error_occurred"):
+            errors.append(run["run_name"])
+            continue
+        if has_medians and run.get("aggregate_name") != "median":
+            continue
+        group, contender, *size = run["run_name"].split("/")
+        key = (group, contender, int(size[0]) if size else None)
+        times[key] = run["real_time"] * NS_PER_UNIT[run["time_unit"]]
+    return times, data.get("context", {}), errors, has_medians
+
+
+class Results:
+    def __init__(self, times):
+        self.times = times
+
+    def contenders(self, group):
+        seen = []
+        for g, contender, _ in self.times:
+            if g == group and contender not in seen:
+                seen.append(contender)
+        return seen
+
+    def sizes(self, group):
+        return sorted({size for g, _, size in self.times if g == group})
+
+    def time(self, group, contender, size=None):
+        return self.times.get((group, contender, size))
+
+    def ratio(self, group, contender, size, reference, invert=False):
+        """reference time / contender time (a speed-up), or its inverse."""
+        mine = self.time(group, contender, size)
+        theirs = self.time(group, reference, size)
+        if mine is None or theirs is None:
+            return None
+        return mine / theirs if invert else theirs / mine
+
+
+def number(value, digits=2):
+    return "–" if value is None else f"{value:.{digits}f}"
+
+
+def table(header, rows):
+    lines = ["| " + " | ".join(header) + " |", "|" + "---|" * len(header)]
+    lines += ["| " + " | ".join(row) + " |" for row in rows]
+    return "\n".join(lines)
+
+
+def per_size_table(results, group, cell, contenders=None):
+    sizes = results.sizes(group)
+    rows = []
+    for contender in contenders or results.contenders(group):
+        cells = [cell(contender, size) for size in sizes]
+        if any(c != "–" for c in cells):
+            rows.append([label(contender)] + cells)
+    return table(["contender"] + [size_label(s) for s in sizes], rows)
+
+
+def array_section(results, group, title, record, peer=None):
+    if not results.sizes(group):
+        return []
+    ns_per_record = lambda c, s: number(results.time(group, c, s) / s if results.time(group, c, s) else None)
+    others = [c for c in results.contenders(group) if c != "raw_read"]
+    parts = [
+        f"### {title}: ns per {record}",
+        per_size_table(results, group, ns_per_record),
+        f"### {title}: time ÷ raw read (1.00 is the limit; lower is better)",
+        per_size_table(results, group, lambda c, s: number(results.ratio(group, c, s, "raw_read", invert=True)), others),
+        f"### {title}: speed-up over the plain scalar query (higher is better)",
+        per_size_table(results, group, lambda c, s: number(results.ratio(group, c, s, "plain_scalar")), others),
+    ]
+    if peer:
+        parts += [
+            f"### {title}: speed-up over the {label(peer)} (higher is better)",
+            per_size_table(results, group, lambda c, s: number(results.ratio(group, c, s, peer)), others),
+        ]
+    return parts
+
+
+def short_section(results, group, title, records_of):
+    if not results.sizes(group):
+        return []
+    sizes = results.sizes(group)
+    header = ["contender"] + [str(records_of(s)) for s in sizes]
+    ns_rows, speedup_rows = [], []
+    for contender in results.contenders(group):
+        ns_rows.append([label(contender)] + [number(results.time(group, contender, s), 1) for s in sizes])
+        speedup_rows.append([label(contender)] + [number(results.ratio(group, contender, s, "plain_scalar")) for s in sizes])
+    return [
+        f"### {title}: ns per call",
+        table(header, ns_rows),
+        f"### {title}: speed-up over the plain scalar query",
+        table(header, speedup_rows),
+    ]
+
+
+def single_section(results):
+    rows = []
+    for group, name in (("single_point", "CheckTriPointCollision"), ("single_tri", "CheckTriTriCollision")):
+        empty = results.time(group, "empty_call")
+        plain = results.time(group, "plain_scalar")
+        module = results.time(group, "module")
+        if None in (empty, plain, module):
+            continue
+        rows.append([name, number(empty, 1), number(plain, 1), number(module, 1),
+                     number(plain - empty, 1), number(module - empty, 1), number(plain / module)])
+    if not rows:
+        return []
+    header = ["query", "empty call ns", "plain scalar ns", "module ns",
+              "plain − empty", "module − empty", "speed-up over plain"]
+    return ["### Single queries (no hit)", table(header, rows)]
+
+
+def min_short_speedup(results, group, contender):
+    ratios = [results.ratio(group, contender, s, "plain_scalar") for s in results.sizes(group)]
+    return None if not ratios or None in ratios else min(ratios)
+
+
+def targets(results):
+    """(what, needed, comparison, value for a contender)."""
+    ki, mi = 1 << 10, 1 << 20
+    speedup = lambda group, size, reference: lambda c: results.ratio(group, c, size, reference)
+    return [
+        ("point scan over plain scalar, 1 Ki points", 2.4, ">=", speedup("points", ki, "plain_scalar")),
+        ("point scan over plain scalar, 16 Ki points", 2.4, ">=", speedup("points", 16 * ki, "plain_scalar")),
+        ("point scan time ÷ raw read, 16 Mi points", 1.25, "<=",
+         lambda c: results.ratio("points", c, 16 * mi, "raw_read", invert=True)),
+        ("point scan over Eigen, 1 Ki points", 1.3, ">=", speedup("points", ki, "eigen")),
+        ("strip scan over plain scalar, 1 Ki vertices", 4.0, ">=", speedup("strip", ki, "plain_scalar")),
+        ("strip scan over plain scalar, 16 Ki vertices", 4.0, ">=", speedup("strip", 16 * ki, "plain_scalar")),
+        ("strip scan over plain scalar, 8 Mi vertices", 3.5, ">=", speedup("strip", 8 * mi, "plain_scalar")),
+        ("CheckTriPointCollision over plain scalar", 1.0, ">=",
+         lambda c: results.ratio("single_point", c, None, "plain_scalar")),
+        ("CheckTriTriCollision over plain scalar", 1.0, ">=",
+         lambda c: results.ratio("single_tri", c, None, "plain_scalar")),
+        ("short point arrays (1–8) over plain scalar, worst size", 1.0, ">=",
+         lambda c: min_short_speedup(results, "short_points", c)),
+        ("short strips (1–8 triangles) over plain scalar, worst size", 1.0, ">=",
+         lambda c: min_short_speedup(results, "short_strip", c)),
+    ]
+
+
+def targets_section(results):
+    kernels = sorted({c for (_, c, _) in results.times if c.startswith("kernel_") and c != "kernel_scalar"},
+                     reverse=True)
+    contenders = [JUDGED] + kernels
+    rows, missed = [], 0
+    for what, needed, comparison, value_of in targets(results):
+        values = [value_of(c) for c in contenders]
+        judged = values[0]
+        if judged is None:
+            verdict = "not measured"
+        elif (judged >= needed) if comparison == ">=" else (judged <= needed):
+            verdict = "met"
+        else:
+            verdict = "**missed**"
+            missed += 1
+        rows.append([what, f"{comparison} {needed:g}"] + [number(v) for v in values] + [verdict])
+    header = ["target", "needed"] + [label(c) for c in contenders] + [f"verdict ({label(JUDGED)})"]
+    return [f"### Targets ({missed} missed)", table(header, rows)]
+
+
+def context_line(context, has_medians):
+    statistic = "medians of the repetitions" if has_medians else "single runs (no repetitions, no medians)"
+    return (f"{context.get('date', '?')} on {context.get('host_name', '?')}: "
+            f"{context.get('num_cpus', '?')} CPUs at {context.get('mhz_per_cpu', '?')} MHz, "
+            f"load average {', '.join(f'{l:.2f}' for l in context.get('load_avg', []))}; "
+            f"{statistic}, wall-clock time, no hit anywhere (every scan reads its whole array).")
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("results", help="JSON written by --benchmark_out=FILE --benchmark_out_format=json")
+    parser.add_argument("--output", help="also write the Markdown to this file")
+    args = parser.parse_args()
+
+    times, context, errors, has_medians = load(args.results)
+    results = Results(times)
+    parts = [context_line(context, has_medians)]
+    if errors:
+        parts.append("**Benchmarks that reported an error:** " + ", ".join(errors))
+    parts += targets_section(results)
+    parts += array_section(results, "points", "Point scan (CheckTriPointArrayCollision)", "point", peer="eigen")
+    parts += array_section(results, "strip", "Strip scan (CheckTriTriArrayCollision)", "vertex")
+    parts += short_section(results, "short_points", "Short point arrays, by points", lambda s: s)
+    parts += short_section(results, "short_strip", "Short strips, by triangles", lambda s: s - 2)
+    parts += single_section(results)
+    markdown = "\n\n".join(parts) + "\n"
+
+    sys.stdout.write(markdown)
+    if args.output:
+        with open(args.output, "w", encoding="utf-8") as out:
+            out.write(markdown)
+    return 1 if errors else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
