@@ -2,13 +2,36 @@
  * entry points and asks a few questions about a small scene.
  *
  * Usage: brimvale_example [path-to-module]
- * Without an argument the platform loader looks for libBrimvale.so. */
-#include <dlfcn.h>
+ * Without an argument the platform loader looks for libBrimvale.so
+ * (Brimvale.dll on Windows). */
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
 #include "brimvale.h"
+
+/* The platform's loader, behind three calls. */
+#if defined(_WIN32)
+#include <windows.h>
+#define DEFAULT_MODULE "Brimvale.dll"
+static void *OpenModule(const char *name) { return (void *)LoadLibraryA(name); }
+static void *FindSymbol(void *module, const char *name) {
+    /* FARPROC to data pointer: a conversion Windows guarantees. */
+    FARPROC symbol = GetProcAddress((HMODULE)module, name);
+    void *address;
+    memcpy(&address, &symbol, sizeof address);
+    return address;
+}
+static void CloseModule(void *module) { FreeLibrary((HMODULE)module); }
+static const char *LoaderError(void) { return "LoadLibrary failed"; }
+#else
+#include <dlfcn.h>
+#define DEFAULT_MODULE "libBrimvale.so"
+static void *OpenModule(const char *name) { return dlopen(name, RTLD_NOW | RTLD_LOCAL); }
+static void *FindSymbol(void *module, const char *name) { return dlsym(module, name); }
+static void CloseModule(void *module) { dlclose(module); }
+static const char *LoaderError(void) { return dlerror(); }
+#endif
 
 typedef bool (*TriTriFn)(const Tri*, const Tri*);
 typedef bool (*TriPointFn)(const Tri*, float, float, float);
@@ -33,7 +56,7 @@ static Tri Triangle(TriVertex v0, TriVertex v1, TriVertex v2) {
 }
 
 static void *Resolve(void *module, const char *name) {
-    void *symbol = dlsym(module, name);
+    void *symbol = FindSymbol(module, name);
     if (symbol == NULL) {
         fprintf(stderr, "the module has no entry point %s\n", name);
         exit(EXIT_FAILURE);
@@ -46,14 +69,14 @@ static void Answer(const char *question, bool answer) {
 }
 
 int main(int argc, char **argv) {
-    const char *module_name = argc > 1 ? argv[1] : "libBrimvale.so";
-    void *module = dlopen(module_name, RTLD_NOW | RTLD_LOCAL);
+    const char *module_name = argc > 1 ? argv[1] : DEFAULT_MODULE;
+    void *module = OpenModule(module_name);
     if (module == NULL) {
-        fprintf(stderr, "cannot load the Brimvale module: tried \"%s\": %s\n", module_name, dlerror());
+        fprintf(stderr, "cannot load the Brimvale module: tried \"%s\": %s\n", module_name, LoaderError());
         return EXIT_FAILURE;
     }
     /* The cast through a union keeps ISO C quiet about object-to-function
-     * pointer conversion; POSIX guarantees it works. */
+     * pointer conversion; POSIX and Windows guarantee it works. */
     union { void *object; TriTriFn fn; } tri_tri = { Resolve(module, "CheckTriTriCollision") };
     union { void *object; TriPointFn fn; } tri_point = { Resolve(module, "CheckTriPointCollision") };
     union { void *object; TriTriArrayFn fn; } tri_strip = { Resolve(module, "CheckTriTriArrayCollision") };
@@ -91,6 +114,6 @@ int main(int argc, char **argv) {
     Answer("any point is reported on it: (7, 8, 9)?", tri_point.fn(&degenerate, 7.0f, 8.0f, 9.0f));
     Answer("no triangle crosses it: (0,3,0) (0,1,0) (1,3,0)?", tri_tri.fn(&degenerate, &crossing));
 
-    dlclose(module);
+    CloseModule(module);
     return EXIT_SUCCESS;
 }

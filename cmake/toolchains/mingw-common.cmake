@@ -14,5 +14,3 @@ set(CMAKE_EXE_LINKER_FLAGS_INIT -static)
 
 include("${CMAKE_CURRENT_LIST_DIR}/cross-common.cmake")
 
-# The example host loads the module with dlopen, which Windows lacks.
-set(BRIMVALE_BUILD_EXAMPLES OFF CACHE BOOL "Build the example host")
