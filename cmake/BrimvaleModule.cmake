@@ -19,9 +19,13 @@ function(brimvale_configure_shared_object target)
     LINK_DEPENDS "${PROJECT_SOURCE_DIR}/src/brimvale.map")
   target_link_options(${target} PRIVATE
     "-Wl,--version-script=${PROJECT_SOURCE_DIR}/src/brimvale.map"
-    -Wl,--no-undefined
     -static-libstdc++
     -static-libgcc)
+  # Clang links no sanitizer runtime into a shared object: the program that
+  # loads it provides one, so a sanitized module has undefined symbols.
+  if(NOT CMAKE_CXX_FLAGS MATCHES "-fsanitize")
+    target_link_options(${target} PRIVATE -Wl,--no-undefined)
+  endif()
 endfunction()
 
 # Brimvale.dll (no "lib" prefix) with its import library libBrimvale.dll.a.

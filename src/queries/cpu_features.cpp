@@ -6,7 +6,7 @@ namespace brimvale {
 
 // This runs inside the loader's symbol resolver, before any sanitizer
 // runtime is set up, so it must not be instrumented.
-__attribute__((no_sanitize("address", "undefined", "thread")))
+BRIMVALE_LOADER_TIME_CODE
 bool CpuSupportsAvx2() {
     unsigned eax = 0;
     unsigned ebx = 0;

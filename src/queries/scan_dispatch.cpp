@@ -20,12 +20,12 @@ namespace brimvale {
 // and before any sanitizer runtime is ready. Unmangled names, so the ifunc
 // attributes below can name them; hidden, so they are not exported.
 extern "C" {
-__attribute__((visibility("hidden"), no_sanitize("address", "undefined", "thread")))
+__attribute__((visibility("hidden"))) BRIMVALE_LOADER_TIME_CODE
 PointScanKernel brimvale_resolve_scan_points() {
     return CpuSupportsAvx2() ? ScanPointsAvx2 : ScanPointsSse2;
 }
 
-__attribute__((visibility("hidden"), no_sanitize("address", "undefined", "thread")))
+__attribute__((visibility("hidden"))) BRIMVALE_LOADER_TIME_CODE
 StripScanKernel brimvale_resolve_scan_strip() {
     return CpuSupportsAvx2() ? ScanStripAvx2 : ScanStripSse2;
 }
