@@ -321,6 +321,34 @@ TEST(KernelSameness, EdgeEndingOnPlaneFoundAtEveryPosition) {
     }
 }
 
+// A run of vertices with an infinite coordinate, at every position. An edge
+// from one of them to a finite vertex gives t = -0 or +0, a hit, although
+// both ends lie on the same side of the plane; edges between two of them
+// are skipped.
+TEST(KernelSameness, InfiniteVerticesAtEveryPosition) {
+    const Tri floor{Vertex(0, 2, 0), Vertex(1, 2, 0), Vertex(0, 2, 1)};
+    const ScanPlane plane = PlaneOf(floor);
+    const float infinity = std::numeric_limits<float>::infinity();
+    for (const StripKernel& k : Runnable(brimvale::testing::StripKernels())) {
+        for (const float y : {infinity, -infinity}) {
+            for (int n = 3; n <= 30; ++n) {
+                for (int run = 1; run <= 3; ++run) {
+                    for (int first = 0; first + run <= n; ++first) {
+                        std::vector<TriVertex> strip;
+                        for (int i = 0; i < n; ++i) {
+                            const bool infinite = i >= first && i < first + run;
+                            strip.push_back(Vertex(static_cast<float>(i), infinite ? y : 3.0f + static_cast<float>(i % 3), 0.0f));
+                        }
+                        const int32_t count = n - 3;
+                        EXPECT_EQ(k.scan(plane, strip.data(), count), brimvale::ScanStripScalar(plane, strip.data(), count))
+                            << k.name << " n " << n << " infinite vertices from " << first << ", " << run << " of them, y " << y;
+                    }
+                }
+            }
+        }
+    }
+}
+
 // Strips through a sloped reference triangle's own corners: the corners lie
 // on the plane up to rounding, so rounding alone, in the order the
 // projections are summed, decides which edges at them count.

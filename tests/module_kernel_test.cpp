@@ -84,14 +84,14 @@ TEST(ModuleKernel, LoaderBoundTheKernelThisCpuSupports) {
             bound.insert(SymbolAt(elf, target - map->l_addr));
         }
     }
-    const char* isa = brimvale::CpuSupportsAvx2() ? "Avx2" : "Sse2";
+    // The choice the resolvers make, asked of the same CPU checks.
+    const bool avx2 = brimvale::CpuSupportsAvx2();
+    const std::string points_kernel = avx2 ? "ScanPointsAvx2" : "ScanPointsSse2";
+    const std::string strip_kernel = avx2 && !brimvale::CpuSplits256BitOperations() ? "ScanStripAvx2" : "ScanStripSse2";
     ASSERT_EQ(bound.size(), 2U);
-    for (const std::string& kernel : bound) {
-        EXPECT_NE(kernel.find(isa), std::string::npos) << "the loader bound " << kernel;
-    }
     const std::string all = *bound.begin() + " " + *bound.rbegin();
-    EXPECT_NE(all.find("ScanPoints"), std::string::npos) << all;
-    EXPECT_NE(all.find("ScanStrip"), std::string::npos) << all;
+    EXPECT_NE(all.find(points_kernel), std::string::npos) << "the loader bound " << all;
+    EXPECT_NE(all.find(strip_kernel), std::string::npos) << "the loader bound " << all;
 }
 
 }  // namespace

@@ -32,4 +32,24 @@ bool CpuSupportsAvx2() {
     return (ebx & bit_AVX2) != 0;
 }
 
+BRIMVALE_LOADER_TIME_CODE
+bool CpuSplits256BitOperations() {
+    unsigned max_leaf = 0;
+    unsigned vendor[3] = {0, 0, 0};
+    if (__get_cpuid(0, &max_leaf, &vendor[0], &vendor[2], &vendor[1]) == 0) {
+        return false;
+    }
+    const bool amd = vendor[0] == 0x68747541U && vendor[1] == 0x69746e65U && vendor[2] == 0x444d4163U;  // "AuthenticAMD"
+    unsigned eax = 0;
+    unsigned ebx = 0;
+    unsigned ecx = 0;
+    unsigned edx = 0;
+    if (!amd || __get_cpuid(1, &eax, &ebx, &ecx, &edx) == 0) {
+        return false;
+    }
+    const unsigned family = ((eax >> 8) & 0xfU) + ((eax >> 20) & 0xffU);
+    const unsigned model = ((eax >> 4) & 0xfU) | ((eax >> 12) & 0xf0U);
+    return family == 0x17 && model < 0x30;
+}
+
 }  // namespace brimvale

@@ -16,4 +16,10 @@ namespace brimvale {
 // scan_dispatch.cpp).
 bool CpuSupportsAvx2();
 
+// First-generation Zen cores (AMD family 17h, models below 30h) execute each
+// 256-bit operation as two 128-bit halves; there the strip scan's two-lane
+// kernel outruns its four-lane one, whose extra shuffles then cost more than
+// the wider lanes save.
+bool CpuSplits256BitOperations();
+
 }  // namespace brimvale

@@ -27,7 +27,7 @@ PointScanKernel brimvale_resolve_scan_points() {
 
 __attribute__((visibility("hidden"))) BRIMVALE_LOADER_TIME_CODE
 StripScanKernel brimvale_resolve_scan_strip() {
-    return CpuSupportsAvx2() ? ScanStripAvx2 : ScanStripSse2;
+    return CpuSupportsAvx2() && !CpuSplits256BitOperations() ? ScanStripAvx2 : ScanStripSse2;
 }
 }
 

@@ -34,32 +34,29 @@ struct Avx2StripLanes {
 
     // Vertex m closes edge (m-1, m) and edge (m, m-2) of triangle m-2.
     bool AnyEdgeEndingHereCrosses(Projections previous, Projections current) const {
+        // Lane m of back_two holds vertex m-2, of back_one vertex m-1. Built
+        // from 128-bit halves: a cross-lane permute is slow on some CPUs.
+        const __m256d back_two =
+            _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm256_extractf128_pd(previous, 1)),
+                                 _mm256_castpd256_pd128(current), 1);
+        const __m256d back_one = _mm256_shuffle_pd(back_two, current, 0b0101);
         const __m256d distances = _mm256_add_pd(current, offset);
-        const __m256d previous_distances = _mm256_add_pd(previous, offset);
-        if (_mm256_movemask_pd(_mm256_and_pd(CertainMisses(BackOne(previous_distances, distances), distances),
-                                             CertainMisses(distances, BackTwo(previous_distances, distances)))) ==
-            0xf) {
+        if (_mm256_movemask_pd(_mm256_and_pd(CertainMisses(_mm256_add_pd(back_one, offset), distances),
+                                             CertainMisses(distances, _mm256_add_pd(back_two, offset)))) == 0xf) {
             return false;
         }
-        const __m256d back_two = BackTwo(previous, current);
-        const __m256d back_one = BackOne(previous, current);
         return _mm256_movemask_pd(_mm256_or_pd(Crossings(back_one, current), Crossings(current, back_two))) != 0;
-    }
-
-    // Lane m of the result holds vertex m-2's value, or m-1's.
-    static __m256d BackTwo(__m256d previous, __m256d current) { return _mm256_permute2f128_pd(previous, current, 0x21); }
-    static __m256d BackOne(__m256d previous, __m256d current) {
-        return _mm256_shuffle_pd(BackTwo(previous, current), current, 0b0101);
     }
 
     // All ones in the lanes that strip_prefilter.h clears without a division.
     static __m256d CertainMisses(__m256d dP, __m256d dQ) {
         const __m256d magnitude = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7fffffffffffffff));
         const __m256d same_sign = _mm256_cmp_pd(_mm256_mul_pd(dP, dQ), _mm256_setzero_pd(), _CMP_GT_OQ);
-        const __m256d comparable =
-            _mm256_cmp_pd(_mm256_and_pd(dP, magnitude),
-                          _mm256_mul_pd(_mm256_set1_pd(kStripPrefilterRatio), _mm256_and_pd(dQ, magnitude)), _CMP_GE_OQ);
-        return _mm256_and_pd(same_sign, comparable);
+        const __m256d size_of_p = _mm256_and_pd(dP, magnitude);
+        const __m256d finite = _mm256_cmp_pd(size_of_p, _mm256_set1_pd(kLargestDouble), _CMP_LE_OQ);
+        const __m256d comparable = _mm256_cmp_pd(
+            size_of_p, _mm256_mul_pd(_mm256_set1_pd(kStripPrefilterRatio), _mm256_and_pd(dQ, magnitude)), _CMP_GE_OQ);
+        return _mm256_and_pd(_mm256_and_pd(same_sign, finite), comparable);
     }
 
     // All ones in the lanes where the edge from P to Q crosses or ends on the plane.

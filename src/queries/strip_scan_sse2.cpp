@@ -31,26 +31,24 @@ struct Sse2StripLanes {
     // Vertex m closes edge (m-1, m) and edge (m, m-2) of triangle m-2;
     // `previous` holds m-2 for each m.
     bool AnyEdgeEndingHereCrosses(Projections previous, Projections current) const {
+        const __m128d back_one = _mm_shuffle_pd(previous, current, 0b01);  // m-1 for each m
         const __m128d distances = _mm_add_pd(current, offset);
-        const __m128d previous_distances = _mm_add_pd(previous, offset);
-        if (_mm_movemask_pd(_mm_and_pd(CertainMisses(BackOne(previous_distances, distances), distances),
-                                       CertainMisses(distances, previous_distances))) == 0x3) {
+        if (_mm_movemask_pd(_mm_and_pd(CertainMisses(_mm_add_pd(back_one, offset), distances),
+                                       CertainMisses(distances, _mm_add_pd(previous, offset)))) == 0x3) {
             return false;
         }
-        return _mm_movemask_pd(_mm_or_pd(Crossings(BackOne(previous, current), current), Crossings(current, previous))) !=
-               0;
+        return _mm_movemask_pd(_mm_or_pd(Crossings(back_one, current), Crossings(current, previous))) != 0;
     }
-
-    // Lane m of the result holds vertex m-1's value.
-    static __m128d BackOne(__m128d previous, __m128d current) { return _mm_shuffle_pd(previous, current, 0b01); }
 
     // All ones in the lanes that strip_prefilter.h clears without a division.
     static __m128d CertainMisses(__m128d dP, __m128d dQ) {
         const __m128d magnitude = _mm_castsi128_pd(_mm_set1_epi64x(0x7fffffffffffffff));
         const __m128d same_sign = _mm_cmpgt_pd(_mm_mul_pd(dP, dQ), _mm_setzero_pd());
-        const __m128d comparable = _mm_cmpge_pd(_mm_and_pd(dP, magnitude),
-                                                _mm_mul_pd(_mm_set1_pd(kStripPrefilterRatio), _mm_and_pd(dQ, magnitude)));
-        return _mm_and_pd(same_sign, comparable);
+        const __m128d size_of_p = _mm_and_pd(dP, magnitude);
+        const __m128d finite = _mm_cmple_pd(size_of_p, _mm_set1_pd(kLargestDouble));
+        const __m128d comparable =
+            _mm_cmpge_pd(size_of_p, _mm_mul_pd(_mm_set1_pd(kStripPrefilterRatio), _mm_and_pd(dQ, magnitude)));
+        return _mm_and_pd(_mm_and_pd(same_sign, finite), comparable);
     }
 
     // All ones in the lanes where the edge from P to Q crosses or ends on the plane.
