@@ -6,7 +6,9 @@
 // placed so that page seams fall at every lane.
 #include <gtest/gtest.h>
 #ifdef _WIN32
-#define NOMINMAX
+#ifndef NOMINMAX
+#define NOMINMAX  // keep std::min usable
+#endif
 #include <windows.h>
 #else
 #include <sys/mman.h>
