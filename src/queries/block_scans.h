@@ -4,6 +4,7 @@
 // instantiation in its own file, built for its own instruction set.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
@@ -35,15 +36,23 @@ bool ScanPointsInBlocks(const ScanPlane& plane, const Vec3* points, int32_t coun
     }
     const Lanes lanes(plane);
     int64_t i = 0;  // 64-bit: i + kBlock never overflows
-    for (; i + Lanes::kBlock <= count; i += Lanes::kBlock) {
-        const Vec3* block = points + i;
-        PrefetchAhead(block);
-        // Every lane is a point before count, so any hit is the answer. A
-        // block across a page seam goes the plain way, point by point.
-        const bool hit = OnOnePage(block, kBlockBytes) ? lanes.AnyOnPlane(block)
-                                                       : ScanPointsScalar(plane, block, Lanes::kBlock);
-        if (hit) {
-            return true;
+    while (i + Lanes::kBlock <= count) {
+        if (!OnOnePage(points + i, kBlockBytes)) {
+            // Across a page seam, the plain way, point by point.
+            if (ScanPointsScalar(plane, points + i, Lanes::kBlock)) {
+                return true;
+            }
+            i += Lanes::kBlock;
+            continue;
+        }
+        // The blocks up to the next seam, with no check each. Every lane is
+        // a point before count, so any hit is the answer.
+        const int64_t end = std::min<int64_t>(count, i + BlocksOnPage(points + i, kBlockBytes, kBlockBytes) * Lanes::kBlock);
+        for (; i + Lanes::kBlock <= end; i += Lanes::kBlock) {
+            PrefetchAhead(points + i);
+            if (lanes.AnyOnPlane(points + i)) {
+                return true;
+            }
         }
     }
     return ScanPointsScalar(plane, points + i, static_cast<int32_t>(count - i));
@@ -64,24 +73,29 @@ bool ScanStripInBlocks(const ScanPlane& plane, const TriVertex* strip, int32_t c
     }
     const Lanes lanes(plane);
     typename Lanes::Projections previous = lanes.ProjectionsOf(StripHistory{});
+    constexpr std::size_t kBlockStride = Lanes::kBlock * sizeof(TriVertex);
     int64_t k = 0;
-    for (; k + Lanes::kBlock <= vertices; k += Lanes::kBlock) {
-        const TriVertex* block = strip + k;
-        PrefetchAhead(block);
-        if (!OnOnePage(block, kBlockSpan)) {
+    while (k + Lanes::kBlock <= vertices) {
+        if (!OnOnePage(strip + k, kBlockSpan)) {
             // Across a page seam, the plain way: in order, position bytes only.
             StripHistory history = lanes.HistoryOf(previous);
-            if (WalkStrip(plane, block, Lanes::kBlock, history)) {
+            if (WalkStrip(plane, strip + k, Lanes::kBlock, history)) {
                 return true;
             }
             previous = lanes.ProjectionsOf(history);
+            k += Lanes::kBlock;
             continue;
         }
-        const typename Lanes::Projections current = lanes.Project(block);
-        if (lanes.AnyEdgeEndingHereCrosses(previous, current)) {
-            return true;
+        // The blocks up to the next seam, with no check each.
+        const int64_t end = std::min<int64_t>(vertices, k + BlocksOnPage(strip + k, kBlockSpan, kBlockStride) * Lanes::kBlock);
+        for (; k + Lanes::kBlock <= end; k += Lanes::kBlock) {
+            PrefetchAhead(strip + k);
+            const typename Lanes::Projections current = lanes.Project(strip + k);
+            if (lanes.AnyEdgeEndingHereCrosses(previous, current)) {
+                return true;
+            }
+            previous = current;
         }
-        previous = current;
     }
     StripHistory history = lanes.HistoryOf(previous);
     return WalkStrip(plane, strip + k, vertices - k, history);

@@ -17,5 +17,12 @@ inline bool OnOnePage(const void* begin, std::size_t bytes) {
     return first / kPageBytes == (first + bytes - 1) / kPageBytes;
 }
 
+// How many blocks of `span` bytes, `stride` bytes apart, starting at
+// `begin`, lie wholly on its page; at least one when OnOnePage(begin, span).
+inline std::int64_t BlocksOnPage(const void* begin, std::size_t span, std::size_t stride) {
+    const std::size_t to_seam = kPageBytes - reinterpret_cast<std::uintptr_t>(begin) % kPageBytes;
+    return static_cast<std::int64_t>((to_seam - span) / stride + 1);
+}
+
 }  // namespace
 }  // namespace brimvale
