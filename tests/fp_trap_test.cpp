@@ -24,6 +24,7 @@
 
 #include "brimvale.h"
 #include "support/fp_state.h"
+#include "support/float_bits.h"
 
 // Under a sanitizer, its own SIGFPE handler would turn a trap into a report
 // and an exit code; the single-query test wants the signal itself.
@@ -33,11 +34,7 @@ extern "C" __attribute__((used)) const char* __ubsan_default_options() { return 
 
 namespace {
 
-float FromBits(uint32_t bits) {
-    float f;
-    std::memcpy(&f, &bits, sizeof f);
-    return f;
-}
+using brimvale::testing::FromBits;
 
 const float kQuietNaN = std::numeric_limits<float>::quiet_NaN();
 const float kSignallingNaN = FromBits(0x7fa00001u);

@@ -12,14 +12,11 @@
 
 #include "brimvale.h"
 #include "reference_model.h"
+#include "support/float_bits.h"
 
 namespace {
 
-float FromBits(uint32_t bits) {
-    float f;
-    std::memcpy(&f, &bits, sizeof f);
-    return f;
-}
+using brimvale::testing::FromBits;
 
 struct Hostile {
     const char* name;

@@ -27,18 +27,15 @@
 #include "geometry/tri_plane.h"
 #include "queries/scan_plane.h"
 #include "support/kernel_list.h"
+#include "support/float_bits.h"
 
 namespace {
+
+using brimvale::testing::FromBits;
 
 using brimvale::ScanPlane;
 using brimvale::testing::PointKernel;
 using brimvale::testing::StripKernel;
-
-float FromBits(uint32_t bits) {
-    float f;
-    std::memcpy(&f, &bits, sizeof f);
-    return f;
-}
 
 // Values that stress the arithmetic: specials, extremes and small integers.
 float Adversarial(std::mt19937& rng) {

@@ -20,8 +20,12 @@
 #include "brimvale.h"
 #include "geometry/tri_plane.h"
 #include "reference_model.h"
+#include "support/float_bits.h"
 
 namespace {
+
+using brimvale::testing::FromBits;
+using brimvale::testing::BitsOf;
 
 constexpr int kScenariosPerGenerator = 8000;
 
@@ -36,24 +40,6 @@ struct Scenario {
 
 int Uniform(Rng& rng, int low, int high) { return std::uniform_int_distribution<int>(low, high)(rng); }
 bool OneIn(Rng& rng, int n) { return Uniform(rng, 1, n) == 1; }
-
-float FromBits(uint32_t bits) {
-    float value;
-    std::memcpy(&value, &bits, sizeof value);
-    return value;
-}
-
-uint32_t BitsOf(float value) {
-    uint32_t bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    return bits;
-}
-
-uint64_t BitsOf(double value) {
-    uint64_t bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    return bits;
-}
 
 TriVertex Vertex(Vec3 p) { return TriVertex{p.x, p.y, p.z, {}}; }
 Vec3 PositionOf(const TriVertex& v) { return Vec3{v.x, v.y, v.z}; }

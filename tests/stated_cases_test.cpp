@@ -11,8 +11,11 @@
 
 #include "brimvale.h"
 #include "geometry/tri_plane.h"
+#include "support/float_bits.h"
 
 namespace {
+
+using brimvale::testing::BitsOf;
 
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float kInf = std::numeric_limits<float>::infinity();
@@ -32,22 +35,11 @@ Tri RightTriangle(float leg) { return MakeTri({0, 0, 0}, {leg, 0, 0}, {0, leg, 0
 const Tri kLevel = MakeTri({0, 2, 0}, {1, 2, 0}, {0, 2, 1});
 const Tri kCollinear = MakeTri({0, 0, 0}, {1, 1, 1}, {2, 2, 2});
 
-uint32_t Bits(float value) {
-    uint32_t bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    return bits;
-}
-uint64_t Bits(double value) {
-    uint64_t bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    return bits;
-}
-
 // NaN in an expectation stands for any NaN; every other value is compared
 // bit for bit, so the sign of a zero counts.
 template <typename Float>
 ::testing::AssertionResult SameValue(Float expected, Float actual) {
-    if (std::isnan(expected) ? std::isnan(actual) : Bits(expected) == Bits(actual)) {
+    if (std::isnan(expected) ? std::isnan(actual) : BitsOf(expected) == BitsOf(actual)) {
         return ::testing::AssertionSuccess();
     }
     return ::testing::AssertionFailure() << "expected " << expected << ", got " << actual;
