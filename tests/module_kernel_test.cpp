@@ -1,4 +1,4 @@
-// The module a host loads must really run the kernel this CPU supports. The
+// The module a host loads must really run the kernels chosen for this CPU. The
 // loader binds each scan once, through an IRELATIVE relocation whose slot
 // then holds the chosen kernel's address; this test reads those slots in
 // the loaded module and names the kernels they point at, using the
@@ -63,7 +63,7 @@ std::string SymbolAt(const ElfFile& elf, uint64_t address) {
     return "?";
 }
 
-TEST(ModuleKernel, LoaderBoundTheKernelThisCpuSupports) {
+TEST(ModuleKernel, LoaderBoundTheKernelsChosenForThisCpu) {
     void* module = dlopen(BRIMVALE_MODULE_FILE, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
     ASSERT_NE(module, nullptr) << dlerror();
     link_map* map = nullptr;
@@ -84,14 +84,15 @@ TEST(ModuleKernel, LoaderBoundTheKernelThisCpuSupports) {
             bound.insert(SymbolAt(elf, target - map->l_addr));
         }
     }
-    // The choice the resolvers make, asked of the same CPU checks.
-    const bool avx2 = brimvale::CpuSupportsAvx2();
-    const std::string points_kernel = avx2 ? "ScanPointsAvx2" : "ScanPointsSse2";
-    const std::string strip_kernel = avx2 && !brimvale::CpuSplits256BitOperations() ? "ScanStripAvx2" : "ScanStripSse2";
+    // The choice the resolvers make, asked of the same CPU check.
+    const char* isa = brimvale::CpuPrefersAvx2Kernels() ? "Avx2" : "Sse2";
     ASSERT_EQ(bound.size(), 2U);
+    for (const std::string& kernel : bound) {
+        EXPECT_NE(kernel.find(isa), std::string::npos) << "the loader bound " << kernel;
+    }
     const std::string all = *bound.begin() + " " + *bound.rbegin();
-    EXPECT_NE(all.find(points_kernel), std::string::npos) << "the loader bound " << all;
-    EXPECT_NE(all.find(strip_kernel), std::string::npos) << "the loader bound " << all;
+    EXPECT_NE(all.find("ScanPoints"), std::string::npos) << all;
+    EXPECT_NE(all.find("ScanStrip"), std::string::npos) << all;
 }
 
 }  // namespace

@@ -20,7 +20,7 @@ namespace {
 
 // Far enough ahead to cover the memory latency, and harmless past the end:
 // a prefetch never faults.
-constexpr std::ptrdiff_t kPrefetchBytes = 2048;
+constexpr std::ptrdiff_t kPrefetchBytes = 8192;
 
 inline void PrefetchAhead(const void* at) {
     __builtin_prefetch(static_cast<const char*>(at) + kPrefetchBytes, 0, 3);
@@ -48,6 +48,14 @@ bool ScanPointsInBlocks(const ScanPlane& plane, const Vec3* points, int32_t coun
         // The blocks up to the next seam, with no check each. Every lane is
         // a point before count, so any hit is the answer.
         const int64_t end = std::min<int64_t>(count, i + BlocksOnPage(points + i, kBlockBytes, kBlockBytes) * Lanes::kBlock);
+        // Two blocks a turn, with one branch: | rather than || lets their
+        // work overlap.
+        for (; i + 2 * Lanes::kBlock <= end; i += 2 * Lanes::kBlock) {
+            PrefetchAhead(points + i);
+            if (lanes.AnyOnPlane(points + i) | lanes.AnyOnPlane(points + i + Lanes::kBlock)) {
+                return true;
+            }
+        }
         for (; i + Lanes::kBlock <= end; i += Lanes::kBlock) {
             PrefetchAhead(points + i);
             if (lanes.AnyOnPlane(points + i)) {
@@ -88,6 +96,16 @@ bool ScanStripInBlocks(const ScanPlane& plane, const TriVertex* strip, int32_t c
         }
         // The blocks up to the next seam, with no check each.
         const int64_t end = std::min<int64_t>(vertices, k + BlocksOnPage(strip + k, kBlockSpan, kBlockStride) * Lanes::kBlock);
+        // Two blocks a turn, with one branch, as for points.
+        for (; k + 2 * Lanes::kBlock <= end; k += 2 * Lanes::kBlock) {
+            PrefetchAhead(strip + k);
+            const typename Lanes::Projections first = lanes.Project(strip + k);
+            const typename Lanes::Projections second = lanes.Project(strip + k + Lanes::kBlock);
+            if (lanes.AnyEdgeEndingHereCrosses(previous, first) | lanes.AnyEdgeEndingHereCrosses(first, second)) {
+                return true;
+            }
+            previous = second;
+        }
         for (; k + Lanes::kBlock <= end; k += Lanes::kBlock) {
             PrefetchAhead(strip + k);
             const typename Lanes::Projections current = lanes.Project(strip + k);

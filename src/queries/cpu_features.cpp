@@ -52,4 +52,7 @@ bool CpuSplits256BitOperations() {
     return family == 0x17 && model < 0x30;
 }
 
+BRIMVALE_LOADER_TIME_CODE
+bool CpuPrefersAvx2Kernels() { return CpuSupportsAvx2() && !CpuSplits256BitOperations(); }
+
 }  // namespace brimvale

@@ -17,9 +17,12 @@ namespace brimvale {
 bool CpuSupportsAvx2();
 
 // First-generation Zen cores (AMD family 17h, models below 30h) execute each
-// 256-bit operation as two 128-bit halves; there the strip scan's two-lane
-// kernel outruns its four-lane one, whose extra shuffles then cost more than
-// the wider lanes save.
+// 256-bit operation as two 128-bit halves; there the two-lane kernels
+// outrun the four-lane ones, whose extra shuffles then cost more than the
+// wider lanes save.
 bool CpuSplits256BitOperations();
+
+// Whether the scans should run their AVX2 kernels on this CPU.
+bool CpuPrefersAvx2Kernels();
 
 }  // namespace brimvale

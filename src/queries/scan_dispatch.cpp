@@ -22,12 +22,12 @@ namespace brimvale {
 extern "C" {
 __attribute__((visibility("hidden"))) BRIMVALE_LOADER_TIME_CODE
 PointScanKernel brimvale_resolve_scan_points() {
-    return CpuSupportsAvx2() ? ScanPointsAvx2 : ScanPointsSse2;
+    return CpuPrefersAvx2Kernels() ? ScanPointsAvx2 : ScanPointsSse2;
 }
 
 __attribute__((visibility("hidden"))) BRIMVALE_LOADER_TIME_CODE
 StripScanKernel brimvale_resolve_scan_strip() {
-    return CpuSupportsAvx2() && !CpuSplits256BitOperations() ? ScanStripAvx2 : ScanStripSse2;
+    return CpuPrefersAvx2Kernels() ? ScanStripAvx2 : ScanStripSse2;
 }
 }
 
