@@ -11,8 +11,9 @@ foreach(object IN LISTS OBJECTS)
   # b/B: zero-initialised, d/D: initialised, g/G and s/S: small data.
   string(REGEX MATCHALL "[^\n]* [bBdDgGsS] [^\n]*" writable "${table}")
   foreach(symbol IN LISTS writable)
-    # COFF objects name their (empty) data sections as symbols too.
-    if(NOT symbol MATCHES " [bBdD] \\.(bss|data)$")
+    # COFF objects list their sections (.bss, .data, .gcc_except_table...)
+    # as symbols too; those are not variables.
+    if(NOT symbol MATCHES " [bBdD] \\.[^ ]*$")
       list(APPEND found "${object}: ${symbol}")
     endif()
   endforeach()
