@@ -51,12 +51,9 @@ struct Avx2StripLanes {
     // All ones in the lanes that strip_prefilter.h clears without a division.
     static __m256d CertainMisses(__m256d dP, __m256d dQ) {
         const __m256d magnitude = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7fffffffffffffff));
-        const __m256d same_sign = _mm256_cmp_pd(_mm256_mul_pd(dP, dQ), _mm256_setzero_pd(), _CMP_GT_OQ);
-        const __m256d size_of_p = _mm256_and_pd(dP, magnitude);
-        const __m256d finite = _mm256_cmp_pd(size_of_p, _mm256_set1_pd(kLargestDouble), _CMP_LE_OQ);
-        const __m256d comparable = _mm256_cmp_pd(
-            size_of_p, _mm256_mul_pd(_mm256_set1_pd(kStripPrefilterRatio), _mm256_and_pd(dQ, magnitude)), _CMP_GE_OQ);
-        return _mm256_and_pd(_mm256_and_pd(same_sign, finite), comparable);
+        const __m256d finite = _mm256_cmp_pd(_mm256_and_pd(dP, magnitude), _mm256_set1_pd(kLargestDouble), _CMP_LE_OQ);
+        const __m256d margin = _mm256_sub_pd(dP, _mm256_mul_pd(_mm256_set1_pd(kStripPrefilterRatio), dQ));
+        return _mm256_and_pd(finite, _mm256_cmp_pd(_mm256_mul_pd(dQ, margin), _mm256_setzero_pd(), _CMP_GT_OQ));
     }
 
     // All ones in the lanes where the edge from P to Q crosses or ends on the plane.

@@ -43,12 +43,9 @@ struct Sse2StripLanes {
     // All ones in the lanes that strip_prefilter.h clears without a division.
     static __m128d CertainMisses(__m128d dP, __m128d dQ) {
         const __m128d magnitude = _mm_castsi128_pd(_mm_set1_epi64x(0x7fffffffffffffff));
-        const __m128d same_sign = _mm_cmpgt_pd(_mm_mul_pd(dP, dQ), _mm_setzero_pd());
-        const __m128d size_of_p = _mm_and_pd(dP, magnitude);
-        const __m128d finite = _mm_cmple_pd(size_of_p, _mm_set1_pd(kLargestDouble));
-        const __m128d comparable =
-            _mm_cmpge_pd(size_of_p, _mm_mul_pd(_mm_set1_pd(kStripPrefilterRatio), _mm_and_pd(dQ, magnitude)));
-        return _mm_and_pd(_mm_and_pd(same_sign, finite), comparable);
+        const __m128d finite = _mm_cmple_pd(_mm_and_pd(dP, magnitude), _mm_set1_pd(kLargestDouble));
+        const __m128d margin = _mm_sub_pd(dP, _mm_mul_pd(_mm_set1_pd(kStripPrefilterRatio), dQ));
+        return _mm_and_pd(finite, _mm_cmpgt_pd(_mm_mul_pd(dQ, margin), _mm_setzero_pd()));
     }
 
     // All ones in the lanes where the edge from P to Q crosses or ends on the plane.
