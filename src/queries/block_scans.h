@@ -31,8 +31,10 @@ inline void PrefetchAhead(const void* at) {
 template <typename Lanes>
 bool ScanPointsInBlocks(const ScanPlane& plane, const Vec3* points, int32_t count) {
     constexpr std::size_t kBlockBytes = Lanes::kBlock * sizeof(Vec3);
-    if (count < Lanes::kBlock) {
-        return ScanPointsScalar(plane, points, count);  // not worth setting up the lanes
+    // Below two blocks and a few, setting up the lanes costs more than
+    // they save.
+    if (count < kShortestVectorPointScan) {
+        return ScanPointsScalar(plane, points, count);
     }
     const Lanes lanes(plane);
     int64_t i = 0;  // 64-bit: i + kBlock never overflows

@@ -26,7 +26,10 @@ bool CheckTriPointArrayCollision(const Tri* reference, const Vec3* points, int32
         // scan with them masked, and a trap turned into false (trap_guard.h).
         CallerFpState caller;
         if (!CallerUnmasksTraps(caller)) {
-            return ScanPoints(MakeScanPlane(ComputeTriPlane(reference)), points, count);
+            const ScanPlane plane = MakeScanPlane(ComputeTriPlane(reference));
+            // A short array is done before a vector kernel would be set up.
+            return count < kShortestVectorPointScan ? ScanPointsScalar(plane, points, count)
+                                                     : ScanPoints(plane, points, count);
         }
         return AnswerWithTrapsMasked(caller, [&] {
             return ScanPointsScalar(MakeScanPlane(ComputeTriPlane(reference)), points, count);

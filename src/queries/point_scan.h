@@ -13,6 +13,9 @@ namespace brimvale {
 // the same answer on every input; they differ only in speed.
 using PointScanKernel = bool (*)(const ScanPlane& plane, const Vec3* points, int32_t count);
 
+// Below this many points, setting up vector lanes costs more than they save.
+constexpr int32_t kShortestVectorPointScan = 16;
+
 // The plain scan: stops at the first hit, reads nothing after it.
 bool ScanPointsScalar(const ScanPlane& plane, const Vec3* points, int32_t count);
 
