@@ -13,7 +13,7 @@ inline bool EdgeCrossesPlane(double sP, double sQ, double offset) {
     // Equal projections (parallel, or lying in the plane) never count, and a
     // NaN projection counts as equal. All comparisons here are quiet: a NaN
     // operand raises no invalid-operation flag.
-    if (!(std::isless(sP, sQ) || std::isgreater(sP, sQ))) {
+    if (!std::islessgreater(sP, sQ)) {
         return false;
     }
     // Where the line Q + t (P - Q) meets the plane: t = 0 at Q, t = 1 at P.
