@@ -16,6 +16,9 @@
 #endif
 
 #include <cmath>
+#if defined(__SSE__) || defined(_M_X64)
+#include <xmmintrin.h>
+#endif
 #include <cstdint>
 #include <algorithm>
 #include <cstring>
@@ -296,6 +299,31 @@ TEST(KernelSameness, PointsAtRoundingDistanceFromThePlane) {
     }
     EXPECT_GT(hits, 400) << "too few points landed on the plane";
 }
+
+#if defined(__SSE__) || defined(_M_X64)
+// A host may set flush-to-zero. The plain scan's binary64 products of
+// binary32 values never fall below the normal range, but binary32 ones do:
+// here two of them flush to zero, and a binary32 test must not take the
+// remaining term for a distance. The point lies exactly on the plane.
+TEST(KernelSameness, FlushToZeroDoesNotHideAHit) {
+    const ScanPlane plane{1.0, 1.0, 1.0, 0.0};
+    const float tiny = std::numeric_limits<float>::min();  // 2^-126
+    const Vec3 on_plane{-1.5f * tiny, 0.75f * tiny, 0.75f * tiny};
+    for (const PointKernel& k : Runnable(brimvale::testing::PointKernels())) {
+        for (int n = 1; n <= 40; ++n) {
+            std::vector<Vec3> points(static_cast<size_t>(n), Vec3{1, 1, 1});
+            points.back() = on_plane;
+            const unsigned int caller = _mm_getcsr();
+            _mm_setcsr(caller | 0x8000U);  // flush-to-zero
+            const bool answer = k.scan(plane, points.data(), n);
+            const bool expected = brimvale::ScanPointsScalar(plane, points.data(), n);
+            _mm_setcsr(caller);
+            EXPECT_TRUE(expected);
+            EXPECT_EQ(answer, expected) << k.name << " n " << n;
+        }
+    }
+}
+#endif
 
 // One edge in a long strip ends on the plane, at every position: the
 // kernels must see t = 0 and t = 1 there exactly as the scalar kernel does,

@@ -2,15 +2,17 @@
 //
 // For finite binary32 inputs, the distance D = nz*z + ny*y + nx*x + offset
 // evaluated in binary32 (three products, three sums, round to nearest)
-// differs from the exact D by at most 5u * M + 3 * 2^-150, where
-// u = 2^-24 and M = |nz z| + |ny y| + |nx x| + |offset| (the relative error
-// of five roundings, and half a subnormal ulp for each product that
-// underflows). With K >= |nx| + |ny| + |nz| and m = max(|x|, |y|, |z|),
-// M <= K m + |offset|. So when the binary32 distance exceeds
-//     T = 2^-19 * (K m + |offset|) + 2^-140
-// in magnitude (T itself rounded, which costs less than the margin of
-// 2^-19 over 5u), the exact D is at least 2^-20 M away from zero, and the
-// binary64 distance the plain scan computes (products exact, three sums,
+// differs from the exact D by at most 5u * M + 6 * 2^-126, where
+// u = 2^-24 and M = |nz z| + |ny y| + |nx x| + |offset|: the relative error
+// of five roundings, and less than 2^-126 for each of the six results that
+// may fall below the normal range, whether it is kept as a subnormal or a
+// host has set flush-to-zero. With K >= |nx| + |ny| + |nz| and
+// m = max(|x|, |y|, |z|), M <= K m + |offset|. So when the binary32 distance
+// exceeds
+//     T = 2^-19 * (K m + |offset|) + 2^-122
+// in magnitude (T itself rounded, which costs less than the margins), the
+// exact D is at least 2^-20 M away from zero, and the binary64 distance the
+// plain scan computes (products exact and never subnormal, three sums,
 // error at most 3 * 2^-53 * M) cannot be zero: the point is certainly off
 // the plane. NaN or infinite inputs, or a binary32 overflow anywhere, make
 // the distance or T NaN or infinite, and the test fails, so such points go
@@ -27,13 +29,13 @@ namespace brimvale {
 namespace {
 
 constexpr float kPrefilterRelative = 0x1p-19f;
-constexpr float kPrefilterAbsolute = 0x1p-140f;
+constexpr float kPrefilterAbsolute = 0x1p-122f;
 
 // The plane in binary32, as the prefilter uses it.
 struct PrefilterPlane {
     float nx, ny, nz, offset;
     float scaled_norm;    // 2^-19 * (|nx| + |ny| + |nz|), rounded up by a margin
-    float scaled_offset;  // 2^-19 * |offset| + 2^-140
+    float scaled_offset;  // 2^-19 * |offset| + 2^-122
 };
 
 inline PrefilterPlane MakePrefilterPlane(const ScanPlane& plane) {
