@@ -31,8 +31,6 @@ inline void PrefetchAhead(const void* at) {
 template <typename Lanes>
 bool ScanPointsInBlocks(const ScanPlane& plane, const Vec3* points, int32_t count) {
     constexpr std::size_t kBlockBytes = Lanes::kBlock * sizeof(Vec3);
-    // Below two blocks and a few, setting up the lanes costs more than
-    // they save.
     if (count < kShortestVectorPointScan) {
         return ScanPointsScalar(plane, points, count);
     }
@@ -54,7 +52,9 @@ bool ScanPointsInBlocks(const ScanPlane& plane, const Vec3* points, int32_t coun
         // work overlap.
         for (; i + 2 * Lanes::kBlock <= end; i += 2 * Lanes::kBlock) {
             PrefetchAhead(points + i);
-            if (lanes.AnyOnPlane(points + i) | lanes.AnyOnPlane(points + i + Lanes::kBlock)) {
+            const bool first = lanes.AnyOnPlane(points + i);
+            const bool second = lanes.AnyOnPlane(points + i + Lanes::kBlock);
+            if (first | second) {
                 return true;
             }
         }
@@ -103,7 +103,9 @@ bool ScanStripInBlocks(const ScanPlane& plane, const TriVertex* strip, int32_t c
             PrefetchAhead(strip + k);
             const typename Lanes::Projections first = lanes.Project(strip + k);
             const typename Lanes::Projections second = lanes.Project(strip + k + Lanes::kBlock);
-            if (lanes.AnyEdgeEndingHereCrosses(previous, first) | lanes.AnyEdgeEndingHereCrosses(first, second)) {
+            const bool first_crosses = lanes.AnyEdgeEndingHereCrosses(previous, first);
+            const bool second_crosses = lanes.AnyEdgeEndingHereCrosses(first, second);
+            if (first_crosses | second_crosses) {
                 return true;
             }
             previous = second;
