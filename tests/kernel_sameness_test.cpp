@@ -300,26 +300,52 @@ TEST(KernelSameness, PointsAtRoundingDistanceFromThePlane) {
     EXPECT_GT(hits, 400) << "too few points landed on the plane";
 }
 
+// Huge coordinates on the plane -x + y + z = Y: the binary32 sum of the
+// first two products overflows, yet the binary64 distance is exactly zero.
+// A binary32 test that took the overflow for a large distance would clear
+// the point.
+TEST(KernelSameness, Binary32OverflowDoesNotHideAHit) {
+    const float big_y = 0x1.8p127f;
+    const float step = 0x1p104f;  // an ulp of big_y
+    const Tri reference{Vertex(0, big_y, 0), Vertex(1, big_y, 1), Vertex(0, big_y - step, step)};
+    const ScanPlane plane = PlaneOf(reference);
+    const float far = 2.96e38f;
+    const Vec3 on_plane{static_cast<float>(2.0 * far - double{big_y}), far, far};
+    ASSERT_EQ(double{on_plane.x}, 2.0 * far - double{big_y});
+    ASSERT_TRUE(brimvale::ScanPointsScalar(plane, &on_plane, 1)) << "the point must lie on the plane";
+    for (const PointKernel& k : Runnable(brimvale::testing::PointKernels())) {
+        for (int n = 1; n <= 40; ++n) {
+            std::vector<Vec3> points(static_cast<size_t>(n), Vec3{far, far, -far});
+            points.back() = on_plane;
+            EXPECT_TRUE(k.scan(plane, points.data(), n)) << k.name << " n " << n;
+        }
+    }
+}
+
 #if defined(__SSE__) || defined(_M_X64)
 // A host may set flush-to-zero. The plain scan's binary64 products of
 // binary32 values never fall below the normal range, but binary32 ones do:
-// here two of them flush to zero, and a binary32 test must not take the
-// remaining term for a distance. The point lies exactly on the plane.
+// at some of these magnitudes two of them flush to zero, and a binary32 test
+// must not take the remaining term for a distance. The points lie exactly on
+// a plane through the origin with a unit normal.
 TEST(KernelSameness, FlushToZeroDoesNotHideAHit) {
-    const ScanPlane plane{1.0, 1.0, 1.0, 0.0};
-    const float tiny = std::numeric_limits<float>::min();  // 2^-126
-    const Vec3 on_plane{-1.5f * tiny, 0.75f * tiny, 0.75f * tiny};
+    const double c = 0.57735026f;  // 1/sqrt(3) in binary32
+    const ScanPlane plane{c, c, c, 0.0};
     for (const PointKernel& k : Runnable(brimvale::testing::PointKernels())) {
-        for (int n = 1; n <= 40; ++n) {
-            std::vector<Vec3> points(static_cast<size_t>(n), Vec3{1, 1, 1});
-            points.back() = on_plane;
-            const unsigned int caller = _mm_getcsr();
-            _mm_setcsr(caller | 0x8000U);  // flush-to-zero
-            const bool answer = k.scan(plane, points.data(), n);
-            const bool expected = brimvale::ScanPointsScalar(plane, points.data(), n);
-            _mm_setcsr(caller);
-            EXPECT_TRUE(expected);
-            EXPECT_EQ(answer, expected) << k.name << " n " << n;
+        for (int exponent = -147; exponent <= -100; ++exponent) {
+            const float t = std::ldexp(1.0f, exponent);
+            const Vec3 on_plane{-1.5f * t, 0.75f * t, 0.75f * t};
+            for (int n = 1; n <= 40; n += 13) {
+                std::vector<Vec3> points(static_cast<size_t>(n), Vec3{1, 1, 1});
+                points.back() = on_plane;
+                const unsigned int caller = _mm_getcsr();
+                _mm_setcsr(caller | 0x8000U);  // flush-to-zero
+                const bool answer = k.scan(plane, points.data(), n);
+                const bool expected = brimvale::ScanPointsScalar(plane, points.data(), n);
+                _mm_setcsr(caller);
+                EXPECT_TRUE(expected);
+                EXPECT_EQ(answer, expected) << k.name << " n " << n << " 2^" << exponent;
+            }
         }
     }
 }

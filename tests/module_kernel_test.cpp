@@ -85,7 +85,17 @@ TEST(ModuleKernel, LoaderBoundTheKernelsChosenForThisCpu) {
         }
     }
     // The choice the resolvers make, asked of the same CPU check.
-    const char* isa = brimvale::CpuPrefersAvx2Kernels() ? "Avx2" : "Sse2";
+    const char* isa = "Sse2";
+    switch (brimvale::PreferredKernelIsa()) {
+        case brimvale::KernelIsa::kAvx2:
+            isa = "Avx2";
+            break;
+        case brimvale::KernelIsa::kAvx128:
+            isa = "Avx128";
+            break;
+        case brimvale::KernelIsa::kSse2:
+            break;
+    }
     ASSERT_EQ(bound.size(), 2U);
     for (const std::string& kernel : bound) {
         EXPECT_NE(kernel.find(isa), std::string::npos) << "the loader bound " << kernel;

@@ -12,29 +12,36 @@
 #include "queries/page_bounds.h"
 #include "queries/point_scan.h"
 #include "queries/scan_plane.h"
+#include "queries/strip_prefilter.h"
 #include "queries/strip_scan.h"
 #include "queries/strip_walk.h"
 
 namespace brimvale {
 namespace {
 
-// Far enough ahead to cover the memory latency, and harmless past the end:
-// a prefetch never faults.
-constexpr std::ptrdiff_t kPrefetchBytes = 8192;
+// Far enough ahead to cover the memory latency. A prefetch never faults, but
+// one aimed at an unmapped page can cost as much as a cache miss while the
+// page walk fails, so it never aims past the last record.
+constexpr std::uintptr_t kPrefetchBytes = 8192;
 
-inline void PrefetchAhead(const void* at) {
-    __builtin_prefetch(static_cast<const char*>(at) + kPrefetchBytes, 0, 3);
+inline void PrefetchAhead(const void* at, const void* last) {
+    const std::uintptr_t ahead = reinterpret_cast<std::uintptr_t>(at) + kPrefetchBytes;
+    const auto end = reinterpret_cast<std::uintptr_t>(last);
+    __builtin_prefetch(reinterpret_cast<const void*>(ahead < end ? ahead : end), 0, 3);
 }
 
-// Lanes: kBlock points per test, and bool AnyOnPlane(const Vec3*) for a
-// whole block.
+// Lanes: kBlock points per test; unsigned CertainlyOffLanes(const Vec3*),
+// a bit per point the prefilter clears, all kBlock bits when it clears the
+// whole block; and bool AnyOnPlane(const Vec3*), the exact test of a block.
 template <typename Lanes>
 bool ScanPointsInBlocks(const ScanPlane& plane, const Vec3* points, int32_t count) {
     constexpr std::size_t kBlockBytes = Lanes::kBlock * sizeof(Vec3);
+    constexpr unsigned kAllLanes = (1U << Lanes::kBlock) - 1;
     if (count < kShortestVectorPointScan) {
         return ScanPointsScalar(plane, points, count);
     }
     const Lanes lanes(plane);
+    const Vec3* last = points + (count - 1);
     int64_t i = 0;  // 64-bit: i + kBlock never overflows
     while (i + Lanes::kBlock <= count) {
         if (!OnOnePage(points + i, kBlockBytes)) {
@@ -48,19 +55,25 @@ bool ScanPointsInBlocks(const ScanPlane& plane, const Vec3* points, int32_t coun
         // The blocks up to the next seam, with no check each. Every lane is
         // a point before count, so any hit is the answer.
         const int64_t end = std::min<int64_t>(count, i + BlocksOnPage(points + i, kBlockBytes, kBlockBytes) * Lanes::kBlock);
-        // Two blocks a turn, with one branch: | rather than || lets their
-        // work overlap.
-        for (; i + 2 * Lanes::kBlock <= end; i += 2 * Lanes::kBlock) {
-            PrefetchAhead(points + i);
-            const bool first = lanes.AnyOnPlane(points + i);
-            const bool second = lanes.AnyOnPlane(points + i + Lanes::kBlock);
-            if (first | second) {
-                return true;
+        // Two blocks a turn and one branch, while the prefilter clears them;
+        // the rare pair it cannot clear takes the exact test outside the hot
+        // loop, which then keeps its constants in registers.
+        while (i + 2 * Lanes::kBlock <= end) {
+            for (; i + 2 * Lanes::kBlock <= end; i += 2 * Lanes::kBlock) {
+                PrefetchAhead(points + i, last);
+                if ((lanes.CertainlyOffLanes(points + i) & lanes.CertainlyOffLanes(points + i + Lanes::kBlock)) != kAllLanes) {
+                    break;
+                }
+            }
+            if (i + 2 * Lanes::kBlock <= end) {
+                if (lanes.AnyOnPlane(points + i) || lanes.AnyOnPlane(points + i + Lanes::kBlock)) {
+                    return true;
+                }
+                i += 2 * Lanes::kBlock;
             }
         }
         for (; i + Lanes::kBlock <= end; i += Lanes::kBlock) {
-            PrefetchAhead(points + i);
-            if (lanes.AnyOnPlane(points + i)) {
+            if (lanes.CertainlyOffLanes(points + i) != kAllLanes && lanes.AnyOnPlane(points + i)) {
                 return true;
             }
         }
@@ -68,22 +81,27 @@ bool ScanPointsInBlocks(const ScanPlane& plane, const Vec3* points, int32_t coun
     return ScanPointsScalar(plane, points + i, static_cast<int32_t>(count - i));
 }
 
-// Lanes: kBlock vertices per test, a Projections vector type holding the
-// projections of the block's vertices, Project(const TriVertex*) for a block,
+// Lanes: kBlock vertices per test; a Projections record for a block's
+// vertices, holding in_band, a bit per vertex whose distance lies in the
+// strip's band (strip_prefilter.h); Project(const TriVertex*) for a block;
 // AnyEdgeEndingHereCrosses(previous, current) for the edges that end at the
-// block's vertices, and HistoryOf / ProjectionsOf to hand the last two
+// block's vertices; and HistoryOf / ProjectionsOf to hand the last two
 // projections to and from the plain walk.
 template <typename Lanes>
 bool ScanStripInBlocks(const ScanPlane& plane, const TriVertex* strip, int32_t count) {
     // A block's loads: 16 bytes from each of its records.
     constexpr std::size_t kBlockSpan = (Lanes::kBlock - 1) * sizeof(TriVertex) + 16;
+    constexpr std::size_t kBlockStride = Lanes::kBlock * sizeof(TriVertex);
+    constexpr unsigned kAllLanes = (1U << Lanes::kBlock) - 1;
+    // A block's edges reach back to the last two vertices of the block before.
+    constexpr unsigned kOutsideReach = (1U << (Lanes::kBlock - 2)) - 1;
     const int64_t vertices = StripVertexCount(count);
     if (vertices < 2 * Lanes::kBlock) {
         return ScanStripScalar(plane, strip, count);
     }
-    const Lanes lanes(plane);
+    const Lanes lanes(plane, MakeStripBand(plane, strip[0]));
+    const TriVertex* last = strip + (vertices - 1);
     typename Lanes::Projections previous = lanes.ProjectionsOf(StripHistory{});
-    constexpr std::size_t kBlockStride = Lanes::kBlock * sizeof(TriVertex);
     int64_t k = 0;
     while (k + Lanes::kBlock <= vertices) {
         if (!OnOnePage(strip + k, kBlockSpan)) {
@@ -98,22 +116,23 @@ bool ScanStripInBlocks(const ScanPlane& plane, const TriVertex* strip, int32_t c
         }
         // The blocks up to the next seam, with no check each.
         const int64_t end = std::min<int64_t>(vertices, k + BlocksOnPage(strip + k, kBlockSpan, kBlockStride) * Lanes::kBlock);
-        // Two blocks a turn, with one branch, as for points.
+        // Two blocks a turn and one branch, while every vertex their edges
+        // touch lies in the band; the rare pair outside it takes the edge
+        // tests.
         for (; k + 2 * Lanes::kBlock <= end; k += 2 * Lanes::kBlock) {
-            PrefetchAhead(strip + k);
+            PrefetchAhead(strip + k, last);
             const typename Lanes::Projections first = lanes.Project(strip + k);
             const typename Lanes::Projections second = lanes.Project(strip + k + Lanes::kBlock);
-            const bool first_crosses = lanes.AnyEdgeEndingHereCrosses(previous, first);
-            const bool second_crosses = lanes.AnyEdgeEndingHereCrosses(first, second);
-            if (first_crosses | second_crosses) {
+            if (((previous.in_band | kOutsideReach) & first.in_band & second.in_band) != kAllLanes &&
+                (lanes.AnyEdgeEndingHereCrosses(previous, first) || lanes.AnyEdgeEndingHereCrosses(first, second))) {
                 return true;
             }
             previous = second;
         }
         for (; k + Lanes::kBlock <= end; k += Lanes::kBlock) {
-            PrefetchAhead(strip + k);
             const typename Lanes::Projections current = lanes.Project(strip + k);
-            if (lanes.AnyEdgeEndingHereCrosses(previous, current)) {
+            if (((previous.in_band | kOutsideReach) & current.in_band) != kAllLanes &&
+                lanes.AnyEdgeEndingHereCrosses(previous, current)) {
                 return true;
             }
             previous = current;

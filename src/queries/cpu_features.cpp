@@ -7,7 +7,7 @@ namespace brimvale {
 // This runs inside the loader's symbol resolver, before any sanitizer
 // runtime is set up, so it must not be instrumented.
 BRIMVALE_LOADER_TIME_CODE
-bool CpuSupportsAvx2() {
+bool CpuSupportsAvx() {
     unsigned eax = 0;
     unsigned ebx = 0;
     unsigned ecx = 0;
@@ -23,13 +23,16 @@ bool CpuSupportsAvx2() {
     unsigned xcr0_low = 0;
     unsigned xcr0_high = 0;
     __asm__("xgetbv" : "=a"(xcr0_low), "=d"(xcr0_high) : "c"(0));
-    if ((xcr0_low & 0x6U) != 0x6U) {
-        return false;
-    }
-    if (__get_cpuid_count(7, 0, &eax, &ebx, &ecx, &edx) == 0) {
-        return false;
-    }
-    return (ebx & bit_AVX2) != 0;
+    return (xcr0_low & 0x6U) == 0x6U;
+}
+
+BRIMVALE_LOADER_TIME_CODE
+bool CpuSupportsAvx2() {
+    unsigned eax = 0;
+    unsigned ebx = 0;
+    unsigned ecx = 0;
+    unsigned edx = 0;
+    return CpuSupportsAvx() && __get_cpuid_count(7, 0, &eax, &ebx, &ecx, &edx) != 0 && (ebx & bit_AVX2) != 0;
 }
 
 BRIMVALE_LOADER_TIME_CODE
@@ -53,6 +56,11 @@ bool CpuSplits256BitOperations() {
 }
 
 BRIMVALE_LOADER_TIME_CODE
-bool CpuPrefersAvx2Kernels() { return CpuSupportsAvx2() && !CpuSplits256BitOperations(); }
+KernelIsa PreferredKernelIsa() {
+    if (CpuSupportsAvx2() && !CpuSplits256BitOperations()) {
+        return KernelIsa::kAvx2;
+    }
+    return CpuSupportsAvx() ? KernelIsa::kAvx128 : KernelIsa::kSse2;
+}
 
 }  // namespace brimvale

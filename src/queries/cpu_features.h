@@ -10,19 +10,25 @@
 
 namespace brimvale {
 
-// Asks the CPU and the operating system afresh on every call: AVX2 is usable
-// only when the CPU has it and the OS saves the AVX register state. Nothing
+// These ask the CPU and the operating system afresh on every call. Nothing
 // is cached; the loader keeps the one choice that matters (see
 // scan_dispatch.cpp).
+
+// AVX is usable only when the CPU has it and the OS saves the AVX register
+// state.
+bool CpuSupportsAvx();
 bool CpuSupportsAvx2();
 
 // First-generation Zen cores (AMD family 17h, models below 30h) execute each
-// 256-bit operation as two 128-bit halves; there the two-lane kernels
-// outrun the four-lane ones, whose extra shuffles then cost more than the
+// 256-bit operation as two 128-bit halves; there the 128-bit kernels
+// outrun the 256-bit ones, whose extra shuffles then cost more than the
 // wider lanes save.
 bool CpuSplits256BitOperations();
 
-// Whether the scans should run their AVX2 kernels on this CPU.
-bool CpuPrefersAvx2Kernels();
+// The kernels the scans should run on this CPU: AVX2 where 256-bit
+// operations run whole, else the 128-bit kernels in the AVX encoding where
+// AVX is usable, else SSE2.
+enum class KernelIsa { kSse2, kAvx128, kAvx2 };
+KernelIsa PreferredKernelIsa();
 
 }  // namespace brimvale

@@ -1,26 +1,40 @@
 // A binary32 test that clears most points without the binary64 distance.
 //
-// For finite binary32 inputs, the distance D = nz*z + ny*y + nx*x + offset
-// evaluated in binary32 (three products, three sums, round to nearest)
-// differs from the exact D by at most 5u * M + 6 * 2^-126, where
-// u = 2^-24 and M = |nz z| + |ny y| + |nx x| + |offset|: the relative error
-// of five roundings, and less than 2^-126 for each of the six results that
-// may fall below the normal range, whether it is kept as a subnormal or a
-// host has set flush-to-zero. With K >= |nx| + |ny| + |nz| and
-// m = max(|x|, |y|, |z|), M <= K m + |offset|. So when the binary32 distance
-// exceeds
-//     T = 2^-19 * (K m + |offset|) + 2^-122
-// in magnitude (T itself rounded, which costs less than the margins), the
-// exact D is at least 2^-20 M away from zero, and the binary64 distance the
-// plain scan computes (products exact and never subnormal, three sums,
-// error at most 3 * 2^-53 * M) cannot be zero: the point is certainly off
-// the plane. NaN or infinite inputs, or a binary32 overflow anywhere, make
-// the distance or T NaN or infinite, and the test fails, so such points go
-// to the exact test. The test only ever clears points; a point it does not
-// clear is decided by the exact binary64 test.
+// It evaluates, in binary32, the distance to a scaled copy of the plane,
+// n' = 2^16 n and o' = 2^16 offset:
+//     d' = RN(RN(RN(n'z z + n'y y) + n'x x) + o'), each product rounded,
+// and clears the point when d' is finite and
+//     2 |d'| > T = max(|x|, |y|, |z|, B),  B = RN(2^-15 |o'| + 2^-119).
+//
+// Why no point it clears lies on the plane. With u = 2^-24,
+// M' = |n'z z| + |n'y y| + |n'x x| + |o'| and no overflow, d' differs from the
+// exact 2^16 D by at most 5u M' + 7 * 2^-126: the relative error of the
+// roundings, plus less than 2^-126 for each of the six results that may fall
+// below the normal range (kept as a subnormal, or flushed to zero by a host)
+// and for o' (exact but for a flushed subnormal). A flushed subnormal n'
+// moves d' by at most 3 * 2^-126 m more, m = max(|x|, |y|, |z|), which the
+// slack below absorbs. For a unit normal K = |nx| + |ny| + |nz| <= 2 (the
+// test is off for any other plane), so M' <= 2^17 m + |o'| and
+//     5u M' + 7 * 2^-126 + 2^-20 M' < m/4 + 2^-19 |o'| + 2^-123
+//                                   <= m/4 + B/8 < max(m, B)/2 = T/2.
+// So 2 |d'| > T puts the exact 2^16 D at least 2^-20 M' from zero, D at
+// least 2^-20 M, and the binary64 distance the plain scan computes (products
+// exact and never subnormal, three sums, error at most 3 * 2^-53 M) cannot
+// be zero: the point is certainly off the plane.
+//
+// The comparison is on bit patterns, where nonnegative binary32 values order
+// as their values do: adding 2^23 to the pattern of a normal |d'| doubles
+// it, and turns an infinite or NaN |d'| negative, so it fails. Overflow
+// anywhere, infinite or NaN inputs all leave d' infinite or NaN; a subnormal
+// or zero |d'| becomes at most 2^-125 < B. T is NaN only with o', and then d'
+// is NaN too. The test only ever clears points; a point it does not clear is
+// decided by the exact binary64 test. It is also off for an offset of 2^111
+// or more, whose scaled copy would overflow.
 #pragma once
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 #include "queries/scan_plane.h"
 
@@ -28,14 +42,14 @@ namespace brimvale {
 // Internal linkage, for the same reason as in scan_plane.h.
 namespace {
 
-constexpr float kPrefilterRelative = 0x1p-19f;
-constexpr float kPrefilterAbsolute = 0x1p-122f;
+constexpr float kPrefilterScale = 0x1p16f;
+// Added to a binary32 bit pattern, doubles a normal value.
+constexpr int32_t kPrefilterDoubling = 1 << 23;
 
-// The plane in binary32, as the prefilter uses it.
+// The scaled plane in binary32, as the prefilter uses it.
 struct PrefilterPlane {
     float nx, ny, nz, offset;
-    float scaled_norm;    // 2^-19 * (|nx| + |ny| + |nz|), rounded up by a margin
-    float scaled_offset;  // 2^-19 * |offset| + 2^-122
+    float bound;  // B, or a NaN above every finite pattern when the test is off
 };
 
 inline PrefilterPlane MakePrefilterPlane(const ScanPlane& plane) {
@@ -43,10 +57,21 @@ inline PrefilterPlane MakePrefilterPlane(const ScanPlane& plane) {
     const auto ny = static_cast<float>(plane.ny);
     const auto nz = static_cast<float>(plane.nz);
     const auto offset = static_cast<float>(plane.offset);
-    // Two roundings of the sum are covered by the factor (1 + 2^-20).
-    const float norm = (std::fabs(nx) + std::fabs(ny) + std::fabs(nz)) * (1.0f + 0x1p-20f);
-    return PrefilterPlane{nx, ny, nz, offset, kPrefilterRelative * norm,
-                          kPrefilterRelative * std::fabs(offset) + kPrefilterAbsolute};
+    // Quiet comparisons, and products that neither overflow nor fall below
+    // the normal range: setting up raises no flag.
+    const bool unit_normal = std::islessequal(std::fabs(nx) + std::fabs(ny) + std::fabs(nz), 2.0f);
+    const bool offset_in_range = std::isless(std::fabs(offset), 0x1p111f);
+    if (!unit_normal || !offset_in_range) {
+        const uint32_t all_ones = 0x7fffffffU;
+        float off = 0.0f;
+        std::memcpy(&off, &all_ones, sizeof off);
+        return PrefilterPlane{nx, ny, nz, offset, off};
+    }
+    const float scaled_offset = offset * kPrefilterScale;
+    const float bound = std::isgreaterequal(std::fabs(scaled_offset), 0x1p-100f)
+                            ? std::fabs(scaled_offset) * 0x1p-15f + 0x1p-119f
+                            : 0x1p-114f;  // above 2^-15 |o'| + 2^-119
+    return PrefilterPlane{nx * kPrefilterScale, ny * kPrefilterScale, nz * kPrefilterScale, scaled_offset, bound};
 }
 
 }  // namespace

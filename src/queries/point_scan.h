@@ -23,6 +23,7 @@ bool ScanPointsScalar(const ScanPlane& plane, const Vec3* points, int32_t count)
 // Vector kernels. They may read records after a hit, but only on pages the
 // plain scan reads by then, and never past points[count - 1].
 bool ScanPointsSse2(const ScanPlane& plane, const Vec3* points, int32_t count);
+bool ScanPointsAvx128(const ScanPlane& plane, const Vec3* points, int32_t count);
 bool ScanPointsAvx2(const ScanPlane& plane, const Vec3* points, int32_t count);
 #endif
 

@@ -22,12 +22,28 @@ namespace brimvale {
 extern "C" {
 __attribute__((visibility("hidden"))) BRIMVALE_LOADER_TIME_CODE
 PointScanKernel brimvale_resolve_scan_points() {
-    return CpuPrefersAvx2Kernels() ? ScanPointsAvx2 : ScanPointsSse2;
+    switch (PreferredKernelIsa()) {
+        case KernelIsa::kAvx2:
+            return ScanPointsAvx2;
+        case KernelIsa::kAvx128:
+            return ScanPointsAvx128;
+        case KernelIsa::kSse2:
+            break;
+    }
+    return ScanPointsSse2;
 }
 
 __attribute__((visibility("hidden"))) BRIMVALE_LOADER_TIME_CODE
 StripScanKernel brimvale_resolve_scan_strip() {
-    return CpuPrefersAvx2Kernels() ? ScanStripAvx2 : ScanStripSse2;
+    switch (PreferredKernelIsa()) {
+        case KernelIsa::kAvx2:
+            return ScanStripAvx2;
+        case KernelIsa::kAvx128:
+            return ScanStripAvx128;
+        case KernelIsa::kSse2:
+            break;
+    }
+    return ScanStripSse2;
 }
 }
 

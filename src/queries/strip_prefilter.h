@@ -1,5 +1,7 @@
 // When an edge can be cleared without its division.
 //
+// The edge test.
+//
 // Take dP = RN(sP + offset) and dQ = RN(sQ + offset), the end points'
 // distances in binary64; dQ is exactly the plain test's numerator before its
 // sign flip. The kernels clear an edge when dP is finite and
@@ -20,9 +22,23 @@
 // An infinite dP must take the division: with sP infinite and sQ finite,
 // the plain t is -0 or +0, which the plain test accepts. NaN distances and
 // zeros fail the ordered comparisons, and those edges take the division too.
+//
+// The band test, cheaper still: a vertex at a time rather than an edge.
+// Take the distance d0 of the strip's first vertex. Where 2^-1000 <= |d0|
+// and d0 is finite, the band is the open interval (L, H) with L = |d0| 2^-20
+// and H = min(L 2^40, largest double), flipped to the side of d0; otherwise
+// it is empty. When both end distances of an edge lie in the band, they are
+// nonzero, finite, of the same sign, and |dP| > L >= 2^-40 H > 2^-40 |dQ|:
+// what the edge test establishes, so the same argument clears the edge. A
+// NaN distance is never in a band. The band is set up with quiet
+// comparisons and exact products, so it raises no flag.
 #pragma once
 
+#include <cmath>
 #include <limits>
+
+#include "brimvale.h"
+#include "queries/scan_plane.h"
 
 namespace brimvale {
 // Internal linkage, for the same reason as in scan_plane.h.
@@ -30,6 +46,25 @@ namespace {
 
 constexpr double kStripPrefilterRatio = 0x1p-40;
 constexpr double kLargestDouble = std::numeric_limits<double>::max();
+
+// A distance d lies in the band when low < (d with its sign bit xored by
+// flip) < high.
+struct StripBand {
+    double low;
+    double high;
+    double flip;  // -0.0 when the band lies below the plane, else +0.0
+};
+
+inline StripBand MakeStripBand(const ScanPlane& plane, const TriVertex& first) {
+    const double distance = ProjectZYX(plane, first.x, first.y, first.z) + plane.offset;
+    const double magnitude = std::fabs(distance);
+    if (!std::isgreaterequal(magnitude, 0x1p-1000) || !std::islessequal(magnitude, kLargestDouble)) {
+        return StripBand{0.0, 0.0, 0.0};
+    }
+    const double low = magnitude * 0x1p-20;
+    const double high = std::isless(low, 0x1p983) ? low * 0x1p40 : kLargestDouble;
+    return StripBand{low, high, std::isless(distance, 0.0) ? -0.0 : 0.0};
+}
 
 }  // namespace
 }  // namespace brimvale

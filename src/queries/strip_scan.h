@@ -22,6 +22,7 @@ bool ScanStripScalar(const ScanPlane& plane, const TriVertex* strip, int32_t cou
 // Vector kernels. They may read host bytes and vertices after a hit, but only
 // on pages the plain scan reads by then, and never past strip[count + 2].
 bool ScanStripSse2(const ScanPlane& plane, const TriVertex* strip, int32_t count);
+bool ScanStripAvx128(const ScanPlane& plane, const TriVertex* strip, int32_t count);
 bool ScanStripAvx2(const ScanPlane& plane, const TriVertex* strip, int32_t count);
 #endif
 

@@ -12,13 +12,21 @@ namespace {
 
 struct Avx2StripLanes {
     static constexpr int kBlock = 4;
-    using Projections = __m256d;  // of vertices m .. m+3
 
-    explicit Avx2StripLanes(const ScanPlane& plane)
+    // Of vertices m .. m+3.
+    struct Projections {
+        __m256d projection;
+        unsigned in_band;  // a bit per vertex, as in strip_prefilter.h
+    };
+
+    Avx2StripLanes(const ScanPlane& plane, const StripBand& band)
         : nx(_mm256_set1_pd(plane.nx)),
           ny(_mm256_set1_pd(plane.ny)),
           nz(_mm256_set1_pd(plane.nz)),
-          offset(_mm256_set1_pd(plane.offset)) {}
+          offset(_mm256_set1_pd(plane.offset)),
+          band_low(_mm256_set1_pd(band.low)),
+          band_high(_mm256_set1_pd(band.high)),
+          band_flip(_mm256_set1_pd(band.flip)) {}
 
     // The fourth float of each load is host bytes, read only on a page the
     // plain scan reads, and discarded.
@@ -28,12 +36,22 @@ struct Avx2StripLanes {
         __m128 z = _mm_loadu_ps(&v[2].x);
         __m128 host = _mm_loadu_ps(&v[3].x);
         _MM_TRANSPOSE4_PS(x, y, z, host);
-        return _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(nz, _mm256_cvtps_pd(z)), _mm256_mul_pd(ny, _mm256_cvtps_pd(y))),
-                             _mm256_mul_pd(nx, _mm256_cvtps_pd(x)));
+        return WithBand(
+            _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(nz, _mm256_cvtps_pd(z)), _mm256_mul_pd(ny, _mm256_cvtps_pd(y))),
+                          _mm256_mul_pd(nx, _mm256_cvtps_pd(x))));
+    }
+
+    Projections WithBand(__m256d projection) const {
+        const __m256d oriented = _mm256_xor_pd(_mm256_add_pd(projection, offset), band_flip);
+        const __m256d inside = _mm256_and_pd(_mm256_cmp_pd(oriented, band_low, _CMP_GT_OQ),
+                                             _mm256_cmp_pd(oriented, band_high, _CMP_LT_OQ));
+        return Projections{projection, static_cast<unsigned>(_mm256_movemask_pd(inside))};
     }
 
     // Vertex m closes edge (m-1, m) and edge (m, m-2) of triangle m-2.
-    bool AnyEdgeEndingHereCrosses(Projections previous, Projections current) const {
+    bool AnyEdgeEndingHereCrosses(const Projections& before, const Projections& now) const {
+        const __m256d previous = before.projection;
+        const __m256d current = now.projection;
         // Lane m of back_two holds vertex m-2, of back_one vertex m-1. Built
         // from 128-bit halves: a cross-lane permute is slow on some CPUs.
         const __m256d back_two =
@@ -70,16 +88,17 @@ struct Avx2StripLanes {
     }
 
     // Only the last two lanes carry on to the next block.
-    static StripHistory HistoryOf(Projections projections) {
-        const __m128d last_two = _mm256_extractf128_pd(projections, 1);
+    static StripHistory HistoryOf(const Projections& projections) {
+        const __m128d last_two = _mm256_extractf128_pd(projections.projection, 1);
         return StripHistory{_mm_cvtsd_f64(last_two), _mm_cvtsd_f64(_mm_unpackhi_pd(last_two, last_two))};
     }
 
-    static Projections ProjectionsOf(const StripHistory& history) {
-        return _mm256_setr_pd(0.0, 0.0, history.before_previous, history.previous);
+    Projections ProjectionsOf(const StripHistory& history) const {
+        return WithBand(_mm256_setr_pd(0.0, 0.0, history.before_previous, history.previous));
     }
 
     __m256d nx, ny, nz, offset;
+    __m256d band_low, band_high, band_flip;
 };
 
 }  // namespace

@@ -1,81 +1,12 @@
-// Strip scan, two triangles at a time with SSE2, the x86-64 baseline. Each
-// vertex is projected once, with exactly the plain scan's operations in its
-// order; each lane then tests one edge exactly as the plain scan does.
-#include <emmintrin.h>
-
+// Strip scan, two triangles at a time with SSE2: the x86-64 baseline.
 #include "queries/block_scans.h"
-#include "queries/strip_prefilter.h"
+#include "queries/strip_lanes_sse.h"
 #include "queries/strip_scan.h"
 
 namespace brimvale {
-namespace {
-
-struct Sse2StripLanes {
-    static constexpr int kBlock = 2;
-    using Projections = __m128d;  // of vertices m and m+1
-
-    explicit Sse2StripLanes(const ScanPlane& plane)
-        : nx(_mm_set1_pd(plane.nx)), ny(_mm_set1_pd(plane.ny)), nz(_mm_set1_pd(plane.nz)), offset(_mm_set1_pd(plane.offset)) {}
-
-    // The host bytes in each load are read only on a page the plain scan
-    // reads, and discarded.
-    Projections Project(const TriVertex* v) const {
-        const __m128 first = _mm_loadu_ps(&v[0].x);
-        const __m128 second = _mm_loadu_ps(&v[1].x);
-        const __m128 xy = _mm_unpacklo_ps(first, second);  // x0 x1 y0 y1
-        const __m128 zh = _mm_unpackhi_ps(first, second);  // z0 z1, host bytes
-        return _mm_add_pd(_mm_add_pd(_mm_mul_pd(nz, _mm_cvtps_pd(zh)), _mm_mul_pd(ny, _mm_cvtps_pd(_mm_movehl_ps(xy, xy)))),
-                          _mm_mul_pd(nx, _mm_cvtps_pd(xy)));
-    }
-
-    // Vertex m closes edge (m-1, m) and edge (m, m-2) of triangle m-2;
-    // `previous` holds m-2 for each m.
-    bool AnyEdgeEndingHereCrosses(Projections previous, Projections current) const {
-        const __m128d back_one = _mm_shuffle_pd(previous, current, 0b01);  // m-1 for each m
-        const __m128d distances = _mm_add_pd(current, offset);
-        if (_mm_movemask_pd(_mm_and_pd(CertainMisses(_mm_add_pd(back_one, offset), distances),
-                                       CertainMisses(distances, _mm_add_pd(previous, offset)))) == 0x3) {
-            return false;
-        }
-        return _mm_movemask_pd(_mm_or_pd(Crossings(back_one, current), Crossings(current, previous))) != 0;
-    }
-
-    // All ones in the lanes that strip_prefilter.h clears without a division.
-    static __m128d CertainMisses(__m128d dP, __m128d dQ) {
-        const __m128d magnitude = _mm_castsi128_pd(_mm_set1_epi64x(0x7fffffffffffffff));
-        const __m128d finite = _mm_cmple_pd(_mm_and_pd(dP, magnitude), _mm_set1_pd(kLargestDouble));
-        const __m128d margin = _mm_sub_pd(dP, _mm_mul_pd(_mm_set1_pd(kStripPrefilterRatio), dQ));
-        return _mm_and_pd(finite, _mm_cmpgt_pd(_mm_mul_pd(dQ, margin), _mm_setzero_pd()));
-    }
-
-    // All ones in the lanes where the edge from P to Q crosses or ends on the plane.
-    __m128d Crossings(__m128d sP, __m128d sQ) const {
-        const __m128d one = _mm_set1_pd(1.0);
-        // Ordered and unequal, false for NaN as in the plain skip; both predicates are quiet.
-        const __m128d differ = _mm_and_pd(_mm_cmpord_pd(sP, sQ), _mm_cmpneq_pd(sP, sQ));
-        // A skipped lane divides by one, so it raises no flag the plain scan would not.
-        const __m128d denominator = _mm_or_pd(_mm_and_pd(differ, _mm_sub_pd(sP, sQ)), _mm_andnot_pd(differ, one));
-        const __m128d numerator = _mm_xor_pd(_mm_add_pd(sQ, offset), _mm_set1_pd(-0.0));
-        const __m128d t = _mm_div_pd(numerator, denominator);
-        const __m128d inside = _mm_and_pd(_mm_cmpge_pd(t, _mm_setzero_pd()), _mm_cmple_pd(t, one));
-        return _mm_and_pd(differ, inside);
-    }
-
-    static StripHistory HistoryOf(Projections projections) {
-        return StripHistory{_mm_cvtsd_f64(projections), _mm_cvtsd_f64(_mm_unpackhi_pd(projections, projections))};
-    }
-
-    static Projections ProjectionsOf(const StripHistory& history) {
-        return _mm_setr_pd(history.before_previous, history.previous);
-    }
-
-    __m128d nx, ny, nz, offset;
-};
-
-}  // namespace
 
 bool ScanStripSse2(const ScanPlane& plane, const TriVertex* strip, int32_t count) {
-    return ScanStripInBlocks<Sse2StripLanes>(plane, strip, count);
+    return ScanStripInBlocks<SseStripLanes>(plane, strip, count);
 }
 
 }  // namespace brimvale

@@ -27,6 +27,7 @@ inline std::vector<PointKernel> PointKernels() {
         {"scalar", ScanPointsScalar, true},
 #if defined(BRIMVALE_X86_KERNELS)
         {"sse2", ScanPointsSse2, true},
+        {"avx128", ScanPointsAvx128, CpuSupportsAvx()},
         {"avx2", ScanPointsAvx2, CpuSupportsAvx2()},
 #endif
     };
@@ -37,6 +38,7 @@ inline std::vector<StripKernel> StripKernels() {
         {"scalar", ScanStripScalar, true},
 #if defined(BRIMVALE_X86_KERNELS)
         {"sse2", ScanStripSse2, true},
+        {"avx128", ScanStripAvx128, CpuSupportsAvx()},
         {"avx2", ScanStripAvx2, CpuSupportsAvx2()},
 #endif
     };
