@@ -23,6 +23,16 @@ LABELS = {
 JUDGED = "module"
 
 
+# The order of the tables' rows; kernels go between the plain scalar query
+# and the module, from the plainest to the widest.
+ORDER = ["raw_read", "empty_call", "plain_scalar", "kernel_scalar", "kernel_sse2",
+         "kernel_avx128", "kernel_avx2", "module", "eigen"]
+
+
+def contender_rank(contender):
+    return (ORDER.index(contender) if contender in ORDER else len(ORDER), contender)
+
+
 def label(contender):
     if contender.startswith("kernel_"):
         return "kernel " + contender[len("kernel_"):]
@@ -61,11 +71,9 @@ class Results:
         self.times = times
 
     def contenders(self, group):
-        seen = []
-        for g, contender, _ in self.times:
-            if g == group and contender not in seen:
-                seen.append(contender)
-        return seen
+        """In a fixed order: the benchmarks may have run interleaved."""
+        seen = {contender for g, contender, _ in self.times if g == group}
+        return sorted(seen, key=contender_rank)
 
     def sizes(self, group):
         return sorted({size for g, _, size in self.times if g == group})

@@ -351,6 +351,35 @@ TEST(KernelSameness, FlushToZeroDoesNotHideAHit) {
 }
 #endif
 
+// A vertex far closer to the floor than its neighbours, on the same side:
+// from it to a neighbour, t = 1 / (1 - 2^-k) rounds to 1 once k > 53, a hit
+// by rounding alone. The first vertex sits at the geometric middle, where a
+// band test that allowed too wide a ratio between distances would clear
+// both ends of that edge.
+TEST(KernelSameness, RoundingHitsAcrossTheBand) {
+    const Tri floor{Vertex(0, 0, 0), Vertex(1, 0, 0), Vertex(0, 0, 1)};
+    const ScanPlane plane = PlaneOf(floor);
+    const auto kernels = Runnable(brimvale::testing::StripKernels());
+    for (float side : {1.0f, -1.0f}) {
+        for (int k = 10; k <= 80; k += 7) {
+            const float far = side * 0x1p20f;
+            const float near = std::ldexp(far, -k);
+            for (int at = 1; at < 24; ++at) {
+                std::vector<TriVertex> strip(24, Vertex(1, far, 2));
+                strip[0].y = std::ldexp(far, -k / 2);
+                strip[static_cast<size_t>(at)].y = near;
+                const auto count = static_cast<int32_t>(strip.size() - 3);
+                const bool expected = brimvale::ScanStripScalar(plane, strip.data(), count);
+                EXPECT_EQ(expected, k > 53) << "k " << k;
+                for (const StripKernel& kernel : kernels) {
+                    EXPECT_EQ(kernel.scan(plane, strip.data(), count), expected)
+                        << kernel.name << " side " << side << " k " << k << " at " << at;
+                }
+            }
+        }
+    }
+}
+
 // One edge in a long strip ends on the plane, at every position: the
 // kernels must see t = 0 and t = 1 there exactly as the scalar kernel does,
 // in either edge direction, and find nothing else.

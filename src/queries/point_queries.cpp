@@ -28,7 +28,7 @@ bool CheckTriPointArrayCollision(const Tri* reference, const Vec3* points, int32
         if (!CallerUnmasksTraps(caller)) {
             const ScanPlane plane = MakeScanPlane(ComputeTriPlane(reference));
             // A short array is done before a vector kernel would be set up.
-            return count < kShortestVectorPointScan ? ScanPointsScalar(plane, points, count)
+            return count < kShortestVectorPointScan ? ScanPointsPlain(plane, points, count)
                                                      : ScanPoints(plane, points, count);
         }
         return AnswerWithTrapsMasked(caller, [&] {

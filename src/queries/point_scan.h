@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
 #include "brimvale.h"
@@ -18,6 +19,26 @@ constexpr int32_t kShortestVectorPointScan = 16;
 
 // The plain scan: stops at the first hit, reads nothing after it.
 bool ScanPointsScalar(const ScanPlane& plane, const Vec3* points, int32_t count);
+
+// Internal linkage, for the same reason as in scan_plane.h.
+namespace {
+
+// The plain scan's loop, inline where a call would cost more than a short
+// array's scan: the plane stays in registers.
+inline bool ScanPointsPlain(const ScanPlane& plane, const Vec3* points, int32_t count) {
+    for (int32_t i = 0; i < count; ++i) {
+        const Vec3& p = points[i];
+        const double distance = ProjectZYX(plane, p.x, p.y, p.z) + plane.offset;
+        // Zero of either sign, or NaN, tested quietly (a NaN raises no flag) and
+        // without a branch on the sign of the data.
+        if (!std::islessgreater(distance, 0.0)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
 
 #if defined(BRIMVALE_X86_KERNELS)
 // Vector kernels. They may read records after a hit, but only on pages the

@@ -24,14 +24,15 @@
 // zeros fail the ordered comparisons, and those edges take the division too.
 //
 // The band test, cheaper still: a vertex at a time rather than an edge.
-// Take the distance d0 of the strip's first vertex. Where 2^-1000 <= |d0|
-// and d0 is finite, the band is the open interval (L, H) with L = |d0| 2^-20
-// and H = min(L 2^40, largest double), flipped to the side of d0; otherwise
-// it is empty. When both end distances of an edge lie in the band, they are
-// nonzero, finite, of the same sign, and |dP| > L >= 2^-40 H > 2^-40 |dQ|:
-// what the edge test establishes, so the same argument clears the edge. A
-// NaN distance is never in a band. The band is set up with quiet
-// comparisons and exact products, so it raises no flag.
+// Take the distance d0 of the strip's first vertex. The band is the open
+// interval (L, H) with L = |d0| 2^-20 and H = min(L 2^40, largest double),
+// flipped to the side of d0. When both end distances of an edge lie in the
+// band, they are nonzero, finite, of the same sign, and
+// |dP| > L >= 2^-40 H > 2^-40 |dQ|: what the edge test establishes, so the
+// same argument clears the edge. A NaN, infinite or zero d0 leaves the band
+// empty, and a NaN distance is never in a band. Setting it up raises no
+// flag: the comparisons are quiet, and a nonzero d0 is a multiple of 2^-298
+// far below the overflow threshold, so the products are exact.
 #pragma once
 
 #include <cmath>
@@ -57,11 +58,7 @@ struct StripBand {
 
 inline StripBand MakeStripBand(const ScanPlane& plane, const TriVertex& first) {
     const double distance = ProjectZYX(plane, first.x, first.y, first.z) + plane.offset;
-    const double magnitude = std::fabs(distance);
-    if (!std::isgreaterequal(magnitude, 0x1p-1000) || !std::islessequal(magnitude, kLargestDouble)) {
-        return StripBand{0.0, 0.0, 0.0};
-    }
-    const double low = magnitude * 0x1p-20;
+    const double low = std::fabs(distance) * 0x1p-20;
     const double high = std::isless(low, 0x1p983) ? low * 0x1p40 : kLargestDouble;
     return StripBand{low, high, std::isless(distance, 0.0) ? -0.0 : 0.0};
 }

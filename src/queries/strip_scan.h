@@ -14,6 +14,9 @@ namespace brimvale {
 // count. All kernels give the same answer on every input.
 using StripScanKernel = bool (*)(const ScanPlane& plane, const TriVertex* strip, int32_t count);
 
+// Strips of fewer triangles are done before a vector kernel would be set up.
+constexpr int32_t kShortestVectorStrip = 2;  // in triangles, counted as `count`
+
 // The plain scan: reads only position bytes, and nothing past the vertices
 // of the first triangle that hits.
 bool ScanStripScalar(const ScanPlane& plane, const TriVertex* strip, int32_t count);
