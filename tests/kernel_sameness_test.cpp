@@ -309,13 +309,13 @@ TEST(KernelSameness, Binary32OverflowDoesNotHideAHit) {
     const float step = 0x1p104f;  // an ulp of big_y
     const Tri reference{Vertex(0, big_y, 0), Vertex(1, big_y, 1), Vertex(0, big_y - step, step)};
     const ScanPlane plane = PlaneOf(reference);
-    const float far = 2.96e38f;
-    const Vec3 on_plane{static_cast<float>(2.0 * far - double{big_y}), far, far};
-    ASSERT_EQ(double{on_plane.x}, 2.0 * far - double{big_y});
+    const float huge = 2.96e38f;
+    const Vec3 on_plane{static_cast<float>(2.0 * huge - double{big_y}), huge, huge};
+    ASSERT_EQ(double{on_plane.x}, 2.0 * huge - double{big_y});
     ASSERT_TRUE(brimvale::ScanPointsScalar(plane, &on_plane, 1)) << "the point must lie on the plane";
     for (const PointKernel& k : Runnable(brimvale::testing::PointKernels())) {
         for (int n = 1; n <= 40; ++n) {
-            std::vector<Vec3> points(static_cast<size_t>(n), Vec3{far, far, -far});
+            std::vector<Vec3> points(static_cast<size_t>(n), Vec3{huge, huge, -huge});
             points.back() = on_plane;
             EXPECT_TRUE(k.scan(plane, points.data(), n)) << k.name << " n " << n;
         }
@@ -362,12 +362,12 @@ TEST(KernelSameness, RoundingHitsAcrossTheBand) {
     const auto kernels = Runnable(brimvale::testing::StripKernels());
     for (float side : {1.0f, -1.0f}) {
         for (int k = 10; k <= 80; k += 7) {
-            const float far = side * 0x1p20f;
-            const float near = std::ldexp(far, -k);
+            const float huge = side * 0x1p20f;
+            const float close = std::ldexp(huge, -k);
             for (int at = 1; at < 24; ++at) {
-                std::vector<TriVertex> strip(24, Vertex(1, far, 2));
-                strip[0].y = std::ldexp(far, -k / 2);
-                strip[static_cast<size_t>(at)].y = near;
+                std::vector<TriVertex> strip(24, Vertex(1, huge, 2));
+                strip[0].y = std::ldexp(huge, -k / 2);
+                strip[static_cast<size_t>(at)].y = close;
                 const auto count = static_cast<int32_t>(strip.size() - 3);
                 const bool expected = brimvale::ScanStripScalar(plane, strip.data(), count);
                 EXPECT_EQ(expected, k > 53) << "k " << k;
