@@ -95,7 +95,8 @@ TEST(ThreadStress, AllEntryPointsSideBySideGiveTheSingleThreadAnswers) {
 
     std::atomic<int> ready{0};
     std::vector<int> mismatches(kThreads, 0);
-    std::vector<bool> state_restored(kThreads, false);
+    // One char per thread: std::vector<bool> packs them into shared words.
+    std::vector<char> state_restored(kThreads, 0);
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t) {
         threads.emplace_back([&, t] {
@@ -119,7 +120,7 @@ TEST(ThreadStress, AllEntryPointsSideBySideGiveTheSingleThreadAnswers) {
                 }
             }
             state_restored[static_cast<std::size_t>(t)] =
-                brimvale_test::SameFpState(before, brimvale_test::CurrentFpState()) || !traps;
+                static_cast<char>(brimvale_test::SameFpState(before, brimvale_test::CurrentFpState()) || !traps);
             fedisableexcept(FE_ALL_EXCEPT);
         });
     }
@@ -127,7 +128,7 @@ TEST(ThreadStress, AllEntryPointsSideBySideGiveTheSingleThreadAnswers) {
         thread.join();
     }
     EXPECT_EQ(mismatches, std::vector<int>(kThreads, 0));
-    EXPECT_EQ(state_restored, std::vector<bool>(kThreads, true));
+    EXPECT_EQ(state_restored, std::vector<char>(kThreads, 1));
 }
 
 }  // namespace
