@@ -70,15 +70,16 @@ struct SsePointLanes {
         __m128 x, y, z;
     };
 
+    // Six overlapping loads, each within the block, leave every column one
+    // shuffle away: loads are cheaper than shuffles, which compete with the
+    // arithmetic.
     static Columns Load(const Vec3* points) {
         const float* f = &points->x;
-        const __m128 m0 = _mm_loadu_ps(f + 0);  // x0 y0 z0 x1
-        const __m128 m1 = _mm_loadu_ps(f + 4);  // y1 z1 x2 y2
-        const __m128 m2 = _mm_loadu_ps(f + 8);  // z2 x3 y3 z3
-        const __m128 xy23 = _mm_shuffle_ps(m1, m2, _MM_SHUFFLE(2, 1, 3, 2));
-        const __m128 yz01 = _mm_shuffle_ps(m0, m1, _MM_SHUFFLE(1, 0, 2, 1));
-        return Columns{_mm_shuffle_ps(m0, xy23, _MM_SHUFFLE(2, 0, 3, 0)), _mm_shuffle_ps(yz01, xy23, _MM_SHUFFLE(3, 1, 2, 0)),
-                       _mm_shuffle_ps(yz01, m2, _MM_SHUFFLE(3, 0, 3, 1))};
+        constexpr int kPickFirstAndLast = _MM_SHUFFLE(3, 0, 3, 0);
+        return Columns{
+            _mm_shuffle_ps(_mm_loadu_ps(f + 0), _mm_loadu_ps(f + 6), kPickFirstAndLast),  // x0 . . x1, x2 . . x3
+            _mm_shuffle_ps(_mm_loadu_ps(f + 1), _mm_loadu_ps(f + 7), kPickFirstAndLast),  // y0 . . y1, y2 . . y3
+            _mm_shuffle_ps(_mm_loadu_ps(f + 2), _mm_loadu_ps(f + 8), kPickFirstAndLast)};  // z0 . . z1, z2 . . z3
     }
 
     __m128d nx, ny, nz, offset;
