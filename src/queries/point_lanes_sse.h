@@ -15,7 +15,7 @@ namespace brimvale {
 namespace {
 
 struct SsePointLanes {
-    static constexpr int kBlock = 4;  // 48 bytes, three vectors
+    static constexpr int kBlock = 4;  // 48 bytes
 
     explicit SsePointLanes(const ScanPlane& plane) : SsePointLanes(plane, MakePrefilterPlane(plane)) {}
 
