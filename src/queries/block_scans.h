@@ -23,11 +23,18 @@ namespace {
 // one aimed at an unmapped page can cost as much as a cache miss while the
 // page walk fails, so it never aims past the last record.
 constexpr std::uintptr_t kPrefetchBytes = 8192;
+constexpr std::uintptr_t kCacheLineBytes = 64;
 
+// One prefetch for each cache line a loop step of kStepBytes moves on by:
+// with fewer, the lines left out arrive late whenever the hardware's own
+// prefetcher falls behind.
+template <std::size_t kStepBytes>
 inline void PrefetchAhead(const void* at, const void* last) {
-    const std::uintptr_t ahead = reinterpret_cast<std::uintptr_t>(at) + kPrefetchBytes;
     const auto end = reinterpret_cast<std::uintptr_t>(last);
-    __builtin_prefetch(reinterpret_cast<const void*>(ahead < end ? ahead : end), 0, 3);
+    for (std::uintptr_t line = 0; line < kStepBytes; line += kCacheLineBytes) {
+        const std::uintptr_t ahead = reinterpret_cast<std::uintptr_t>(at) + kPrefetchBytes + line;
+        __builtin_prefetch(reinterpret_cast<const void*>(ahead < end ? ahead : end), 0, 3);
+    }
 }
 
 // Lanes: kBlock points per test; unsigned CertainlyOffLanes(const Vec3*),
@@ -60,7 +67,7 @@ bool ScanPointsInBlocks(const ScanPlane& plane, const Vec3* points, int32_t coun
         // loop, which then keeps its constants in registers.
         while (i + 2 * Lanes::kBlock <= end) {
             for (; i + 2 * Lanes::kBlock <= end; i += 2 * Lanes::kBlock) {
-                PrefetchAhead(points + i, last);
+                PrefetchAhead<2 * kBlockBytes>(points + i, last);
                 if ((lanes.CertainlyOffLanes(points + i) & lanes.CertainlyOffLanes(points + i + Lanes::kBlock)) != kAllLanes) {
                     break;
                 }
@@ -120,7 +127,7 @@ bool ScanStripInBlocks(const ScanPlane& plane, const TriVertex* strip, int32_t c
         // touch lies in the band; the rare pair outside it takes the edge
         // tests.
         for (; k + 2 * Lanes::kBlock <= end; k += 2 * Lanes::kBlock) {
-            PrefetchAhead(strip + k, last);
+            PrefetchAhead<2 * kBlockStride>(strip + k, last);
             const typename Lanes::Projections first = lanes.Project(strip + k);
             const typename Lanes::Projections second = lanes.Project(strip + k + Lanes::kBlock);
             if (((previous.in_band | kOutsideReach) & first.in_band & second.in_band) != kAllLanes &&
