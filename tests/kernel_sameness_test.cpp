@@ -215,6 +215,10 @@ TEST(KernelSameness, PointKernelsAgreeWithScalar) {
             const bool expected = brimvale::ScanPointsScalar(plane, placed, count);
             for (const PointKernel& k : kernels) {
                 ASSERT_EQ(k.scan(plane, placed, count), expected) << k.name << " round " << round << " count " << count;
+                // The whole query derives the plane in the kernel's own
+                // instruction set; it must still be this plane.
+                ASSERT_EQ(k.query(&reference, placed, count), expected)
+                    << k.name << " query, round " << round << " count " << count;
             }
         }
     }
@@ -258,6 +262,10 @@ TEST(KernelSameness, StripKernelsAgreeWithScalar) {
             const bool expected = brimvale::ScanStripScalar(plane, placed, count);
             for (const StripKernel& k : kernels) {
                 ASSERT_EQ(k.scan(plane, placed, count), expected) << k.name << " round " << round << " count " << count;
+                // The whole query derives the plane in the kernel's own
+                // instruction set; it must still be this plane.
+                ASSERT_EQ(k.query(&reference, placed, count), expected)
+                    << k.name << " query, round " << round << " count " << count;
             }
         }
     }

@@ -1,5 +1,5 @@
 // The module a host loads must really run the kernels chosen for this CPU. The
-// loader binds each scan once, through an IRELATIVE relocation whose slot
+// loader binds each array query once, through an IRELATIVE relocation whose slot
 // then holds the chosen kernel's address; this test reads those slots in
 // the loaded module and names the kernels they point at, using the
 // module's own symbol table.
@@ -101,8 +101,8 @@ TEST(ModuleKernel, LoaderBoundTheKernelsChosenForThisCpu) {
         EXPECT_NE(kernel.find(isa), std::string::npos) << "the loader bound " << kernel;
     }
     const std::string all = *bound.begin() + " " + *bound.rbegin();
-    EXPECT_NE(all.find("ScanPoints"), std::string::npos) << all;
-    EXPECT_NE(all.find("ScanStrip"), std::string::npos) << all;
+    EXPECT_NE(all.find("QueryPoints"), std::string::npos) << all;
+    EXPECT_NE(all.find("QueryStrip"), std::string::npos) << all;
 }
 
 }  // namespace

@@ -5,7 +5,6 @@
 #include "queries/scan_plane.h"
 #include "queries/scan_dispatch.h"
 #include "queries/strip_scan.h"
-#include "queries/strip_walk.h"
 #include "queries/trap_guard.h"
 
 using namespace brimvale;
@@ -42,16 +41,9 @@ bool CheckTriTriArrayCollision(const Tri* reference, const TriVertex* strip, int
         // scan with them masked, and a trap turned into false (trap_guard.h).
         CallerFpState caller;
         if (!CallerUnmasksTraps(caller)) {
-            const ScanPlane plane = MakeScanPlane(ComputeTriPlane(reference));
-            if (count < kShortestVectorStrip) {
-                StripHistory history;
-                return WalkStrip(plane, strip, StripVertexCount(count), history);
-            }
-            return ScanStrip(plane, strip, count);
+            return QueryStrip(reference, strip, count);
         }
-        return AnswerWithTrapsMasked(caller, [&] {
-            return ScanStripScalar(MakeScanPlane(ComputeTriPlane(reference)), strip, count);
-        });
+        return AnswerWithTrapsMasked(caller, QueryStripScalar, reference, strip, count);
     } catch (...) {
         return false;
     }

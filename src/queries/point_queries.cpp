@@ -5,7 +5,6 @@
 #include "geometry/tri_plane.h"
 #include "queries/point_scan.h"
 #include "queries/scan_dispatch.h"
-#include "queries/scan_plane.h"
 #include "queries/trap_guard.h"
 
 using namespace brimvale;
@@ -26,14 +25,9 @@ bool CheckTriPointArrayCollision(const Tri* reference, const Vec3* points, int32
         // scan with them masked, and a trap turned into false (trap_guard.h).
         CallerFpState caller;
         if (!CallerUnmasksTraps(caller)) {
-            const ScanPlane plane = MakeScanPlane(ComputeTriPlane(reference));
-            // A short array is done before a vector kernel would be set up.
-            return count < kShortestVectorPointScan ? ScanPointsPlain(plane, points, count)
-                                                     : ScanPoints(plane, points, count);
+            return QueryPoints(reference, points, count);
         }
-        return AnswerWithTrapsMasked(caller, [&] {
-            return ScanPointsScalar(MakeScanPlane(ComputeTriPlane(reference)), points, count);
-        });
+        return AnswerWithTrapsMasked(caller, QueryPointsScalar, reference, points, count);
     } catch (...) {
         return false;
     }

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "brimvale.h"
+#include "geometry/tri_plane.h"
 #include "queries/scan_plane.h"
 
 namespace brimvale {
@@ -13,6 +14,9 @@ namespace brimvale {
 // points[0 .. count)? A count of zero or less reads nothing. All kernels give
 // the same answer on every input; they differ only in speed.
 using PointScanKernel = bool (*)(const ScanPlane& plane, const Vec3* points, int32_t count);
+
+// The whole array query: the reference's plane, then the scan.
+using PointQuery = bool (*)(const Tri* reference, const Vec3* points, int32_t count);
 
 // Below this many points, setting up vector lanes costs more than they save.
 constexpr int32_t kShortestVectorPointScan = 16;
@@ -38,7 +42,19 @@ inline bool ScanPointsPlain(const ScanPlane& plane, const Vec3* points, int32_t 
     return false;
 }
 
+// The whole query, built into each kernel's file: deriving the plane is most
+// of a short array's cost, and it runs faster in that file's instruction
+// set. A short array takes the plain loop; a longer one, `scan`.
+template <PointScanKernel scan>
+inline bool QueryPointsWith(const Tri* reference, const Vec3* points, int32_t count) {
+    const ScanPlane plane = MakeScanPlane(ComputeTriPlane(reference));
+    return count < kShortestVectorPointScan ? ScanPointsPlain(plane, points, count) : scan(plane, points, count);
+}
+
 }  // namespace
+
+// The plain query: the plain scan, nothing read ahead.
+bool QueryPointsScalar(const Tri* reference, const Vec3* points, int32_t count);
 
 #if defined(BRIMVALE_X86_KERNELS)
 // Vector kernels. They may read records after a hit, but only on pages the
@@ -46,6 +62,9 @@ inline bool ScanPointsPlain(const ScanPlane& plane, const Vec3* points, int32_t 
 bool ScanPointsSse2(const ScanPlane& plane, const Vec3* points, int32_t count);
 bool ScanPointsAvx128(const ScanPlane& plane, const Vec3* points, int32_t count);
 bool ScanPointsAvx2(const ScanPlane& plane, const Vec3* points, int32_t count);
+bool QueryPointsSse2(const Tri* reference, const Vec3* points, int32_t count);
+bool QueryPointsAvx128(const Tri* reference, const Vec3* points, int32_t count);
+bool QueryPointsAvx2(const Tri* reference, const Vec3* points, int32_t count);
 #endif
 
 }  // namespace brimvale

@@ -11,4 +11,8 @@ bool ScanPointsAvx128(const ScanPlane& plane, const Vec3* points, int32_t count)
     return ScanPointsInBlocks<SsePointLanes>(plane, points, count);
 }
 
+bool QueryPointsAvx128(const Tri* reference, const Vec3* points, int32_t count) {
+    return QueryPointsWith<ScanPointsAvx128>(reference, points, count);
+}
+
 }  // namespace brimvale

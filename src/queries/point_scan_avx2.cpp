@@ -97,4 +97,8 @@ bool ScanPointsAvx2(const ScanPlane& plane, const Vec3* points, int32_t count) {
     return ScanPointsInBlocks<Avx2PointLanes>(plane, points, count);
 }
 
+bool QueryPointsAvx2(const Tri* reference, const Vec3* points, int32_t count) {
+    return QueryPointsWith<ScanPointsAvx2>(reference, points, count);
+}
+
 }  // namespace brimvale

@@ -9,4 +9,8 @@ bool ScanPointsSse2(const ScanPlane& plane, const Vec3* points, int32_t count) {
     return ScanPointsInBlocks<SsePointLanes>(plane, points, count);
 }
 
+bool QueryPointsSse2(const Tri* reference, const Vec3* points, int32_t count) {
+    return QueryPointsWith<ScanPointsSse2>(reference, points, count);
+}
+
 }  // namespace brimvale

@@ -1,6 +1,6 @@
-// Binds each scan to one kernel without any state of ours. On ELF platforms
-// the loader calls a resolver once, when it binds the internal symbol, and
-// keeps the answer in its own relocation slot; no entry point asks the CPU
+// Binds each array query to one kernel without any state of ours. On ELF
+// platforms the loader calls a resolver once, when it binds the internal
+// symbol, and keeps the answer in its own relocation slot; no entry point asks the CPU
 // again (CPUID traps to the hypervisor on virtual machines). Elsewhere the
 // baseline kernel serves.
 #include "queries/scan_dispatch.h"
@@ -21,53 +21,53 @@ namespace brimvale {
 // attributes below can name them; hidden, so they are not exported.
 extern "C" {
 __attribute__((visibility("hidden"))) BRIMVALE_LOADER_TIME_CODE
-PointScanKernel brimvale_resolve_scan_points() {
+PointQuery brimvale_resolve_query_points() {
     switch (PreferredKernelIsa()) {
         case KernelIsa::kAvx2:
-            return ScanPointsAvx2;
+            return QueryPointsAvx2;
         case KernelIsa::kAvx128:
-            return ScanPointsAvx128;
+            return QueryPointsAvx128;
         case KernelIsa::kSse2:
             break;
     }
-    return ScanPointsSse2;
+    return QueryPointsSse2;
 }
 
 __attribute__((visibility("hidden"))) BRIMVALE_LOADER_TIME_CODE
-StripScanKernel brimvale_resolve_scan_strip() {
+StripQuery brimvale_resolve_query_strip() {
     switch (PreferredKernelIsa()) {
         case KernelIsa::kAvx2:
-            return ScanStripAvx2;
+            return QueryStripAvx2;
         case KernelIsa::kAvx128:
-            return ScanStripAvx128;
+            return QueryStripAvx128;
         case KernelIsa::kSse2:
             break;
     }
-    return ScanStripSse2;
+    return QueryStripSse2;
 }
 }
 
-bool ScanPoints(const ScanPlane& plane, const Vec3* points, int32_t count)
-    __attribute__((ifunc("brimvale_resolve_scan_points")));
-bool ScanStrip(const ScanPlane& plane, const TriVertex* strip, int32_t count)
-    __attribute__((ifunc("brimvale_resolve_scan_strip")));
+bool QueryPoints(const Tri* reference, const Vec3* points, int32_t count)
+    __attribute__((ifunc("brimvale_resolve_query_points")));
+bool QueryStrip(const Tri* reference, const TriVertex* strip, int32_t count)
+    __attribute__((ifunc("brimvale_resolve_query_strip")));
 
 #else
 
 #if defined(BRIMVALE_X86_KERNELS)
-constexpr PointScanKernel kPointScan = ScanPointsSse2;
-constexpr StripScanKernel kStripScan = ScanStripSse2;
+constexpr PointQuery kPointQuery = QueryPointsSse2;
+constexpr StripQuery kStripQuery = QueryStripSse2;
 #else
-constexpr PointScanKernel kPointScan = ScanPointsScalar;
-constexpr StripScanKernel kStripScan = ScanStripScalar;
+constexpr PointQuery kPointQuery = QueryPointsScalar;
+constexpr StripQuery kStripQuery = QueryStripScalar;
 #endif
 
-bool ScanPoints(const ScanPlane& plane, const Vec3* points, int32_t count) {
-    return kPointScan(plane, points, count);
+bool QueryPoints(const Tri* reference, const Vec3* points, int32_t count) {
+    return kPointQuery(reference, points, count);
 }
 
-bool ScanStrip(const ScanPlane& plane, const TriVertex* strip, int32_t count) {
-    return kStripScan(plane, strip, count);
+bool QueryStrip(const Tri* reference, const TriVertex* strip, int32_t count) {
+    return kStripQuery(reference, strip, count);
 }
 
 #endif

@@ -11,4 +11,8 @@ bool ScanStripAvx128(const ScanPlane& plane, const TriVertex* strip, int32_t cou
     return ScanStripInBlocks<SseStripLanes>(plane, strip, count);
 }
 
+bool QueryStripAvx128(const Tri* reference, const TriVertex* strip, int32_t count) {
+    return QueryStripWith<ScanStripAvx128>(reference, strip, count);
+}
+
 }  // namespace brimvale

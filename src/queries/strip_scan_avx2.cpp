@@ -107,4 +107,8 @@ bool ScanStripAvx2(const ScanPlane& plane, const TriVertex* strip, int32_t count
     return ScanStripInBlocks<Avx2StripLanes>(plane, strip, count);
 }
 
+bool QueryStripAvx2(const Tri* reference, const TriVertex* strip, int32_t count) {
+    return QueryStripWith<ScanStripAvx2>(reference, strip, count);
+}
+
 }  // namespace brimvale

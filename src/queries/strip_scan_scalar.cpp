@@ -8,4 +8,8 @@ bool ScanStripScalar(const ScanPlane& plane, const TriVertex* strip, int32_t cou
     return WalkStrip(plane, strip, StripVertexCount(count), history);
 }
 
+bool QueryStripScalar(const Tri* reference, const TriVertex* strip, int32_t count) {
+    return QueryStripWith<ScanStripScalar>(reference, strip, count);
+}
+
 }  // namespace brimvale

@@ -9,4 +9,8 @@ bool ScanStripSse2(const ScanPlane& plane, const TriVertex* strip, int32_t count
     return ScanStripInBlocks<SseStripLanes>(plane, strip, count);
 }
 
+bool QueryStripSse2(const Tri* reference, const TriVertex* strip, int32_t count) {
+    return QueryStripWith<ScanStripSse2>(reference, strip, count);
+}
+
 }  // namespace brimvale

@@ -9,6 +9,10 @@
 // as they were.
 #pragma once
 
+#include <cstdint>
+
+#include "brimvale.h"
+
 #if defined(__x86_64__) || defined(_M_X64) || defined(__i386__) || defined(_M_IX86)
 #define BRIMVALE_TRAPS_IN_MXCSR 1
 #include <xmmintrin.h>
@@ -64,12 +68,15 @@ void MaskAllTraps(CallerFpState& state);
 // unmasked. Restores the caller's control and status bit for bit.
 bool RestoreCallerTraps(const CallerFpState& state);
 
-// The answer of `scan` with every exception masked: false when the scan
-// raised one the caller had unmasked, as the trap it would have been.
-template <typename Scan>
-bool AnswerWithTrapsMasked(CallerFpState& state, Scan scan) {
+// The answer of `query` with every exception masked: false when it raised
+// one the caller had unmasked, as the trap it would have been. Out of line,
+// and the arguments by value, so that the usual path keeps nothing for it.
+template <typename Record>
+[[gnu::noinline, gnu::cold]] bool AnswerWithTrapsMasked(CallerFpState state,
+                                                        bool (*query)(const Tri*, const Record*, int32_t),
+                                                        const Tri* reference, const Record* records, int32_t count) {
     MaskAllTraps(state);
-    const bool answer = scan();
+    const bool answer = query(reference, records, count);
     const bool would_have_trapped = RestoreCallerTraps(state);
     return answer && !would_have_trapped;
 }

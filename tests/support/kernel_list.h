@@ -12,34 +12,35 @@
 
 namespace brimvale::testing {
 
-template <typename Kernel>
+template <typename Kernel, typename Query>
 struct NamedKernel {
     const char* name;
     Kernel scan;
+    Query query;     // the whole array query built with this kernel
     bool runs_here;  // false when this CPU lacks the instructions
 };
 
-using PointKernel = NamedKernel<PointScanKernel>;
-using StripKernel = NamedKernel<StripScanKernel>;
+using PointKernel = NamedKernel<PointScanKernel, PointQuery>;
+using StripKernel = NamedKernel<StripScanKernel, StripQuery>;
 
 inline std::vector<PointKernel> PointKernels() {
     return {
-        {"scalar", ScanPointsScalar, true},
+        {"scalar", ScanPointsScalar, QueryPointsScalar, true},
 #if defined(BRIMVALE_X86_KERNELS)
-        {"sse2", ScanPointsSse2, true},
-        {"avx128", ScanPointsAvx128, CpuSupportsAvx()},
-        {"avx2", ScanPointsAvx2, CpuSupportsAvx2()},
+        {"sse2", ScanPointsSse2, QueryPointsSse2, true},
+        {"avx128", ScanPointsAvx128, QueryPointsAvx128, CpuSupportsAvx()},
+        {"avx2", ScanPointsAvx2, QueryPointsAvx2, CpuSupportsAvx2()},
 #endif
     };
 }
 
 inline std::vector<StripKernel> StripKernels() {
     return {
-        {"scalar", ScanStripScalar, true},
+        {"scalar", ScanStripScalar, QueryStripScalar, true},
 #if defined(BRIMVALE_X86_KERNELS)
-        {"sse2", ScanStripSse2, true},
-        {"avx128", ScanStripAvx128, CpuSupportsAvx()},
-        {"avx2", ScanStripAvx2, CpuSupportsAvx2()},
+        {"sse2", ScanStripSse2, QueryStripSse2, true},
+        {"avx128", ScanStripAvx128, QueryStripAvx128, CpuSupportsAvx()},
+        {"avx2", ScanStripAvx2, QueryStripAvx2, CpuSupportsAvx2()},
 #endif
     };
 }
