@@ -57,6 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     for (const auto& kernel : brimvale::testing::PointKernels()) {
         if (kernel.runs_here) {
             Require(kernel.scan(plane, placed.data(), count) == expected, kernel.name);
+            Require(kernel.query(&reference, placed.data(), count) == expected, kernel.name);
         }
     }
 

@@ -25,8 +25,15 @@ const Tri kPlaneY2{{0, 2, 0, {}}, {1, 2, 0, {}}, {0, 2, 1, {}}};
 
 brimvale::ScanPlane PlaneY2() { return brimvale::MakeScanPlane(brimvale::ComputeTriPlane(&kPlaneY2)); }
 
+// The kernel, and the whole query built with it, on the same guarded bytes.
+template <typename Kernel, typename Record>
+void ExpectAnswer(bool expected, const Kernel& kernel, const Record* records, int32_t count, int at) {
+    EXPECT_EQ(kernel.scan(PlaneY2(), records, count), expected) << kernel.name << " count " << count << " at " << at;
+    EXPECT_EQ(kernel.query(&kPlaneY2, records, count), expected)
+        << kernel.name << " query, count " << count << " at " << at;
+}
+
 TEST(KernelMemory, PointScansReadNothingAfterTheHitOrTheArray) {
-    const brimvale::ScanPlane plane = PlaneY2();
     for (const auto& kernel : brimvale::testing::PointKernels()) {
         if (!kernel.runs_here) {
             continue;
@@ -34,19 +41,17 @@ TEST(KernelMemory, PointScansReadNothingAfterTheHitOrTheArray) {
         for (int count = 1; count <= kLongest; ++count) {
             std::vector<Vec3> points(static_cast<size_t>(count), Vec3{1, 3, 1});
             // No hit: exactly count points are readable.
-            EXPECT_FALSE(kernel.scan(plane, GuardPoints(points).As<Vec3>(), count)) << kernel.name;
+            ExpectAnswer(false, kernel, GuardPoints(points).As<Vec3>(), count, -1);
             for (int hit = 0; hit < count; ++hit) {
                 std::vector<Vec3> readable(points.begin(), points.begin() + hit + 1);
                 readable.back().y = 2;
-                EXPECT_TRUE(kernel.scan(plane, GuardPoints(readable).As<Vec3>(), count))
-                    << kernel.name << " count " << count << " hit " << hit;
+                ExpectAnswer(true, kernel, GuardPoints(readable).As<Vec3>(), count, hit);
             }
         }
     }
 }
 
 TEST(KernelMemory, StripScansReadNothingAfterTheHitOrTheLastPosition) {
-    const brimvale::ScanPlane plane = PlaneY2();
     for (const auto& kernel : brimvale::testing::StripKernels()) {
         if (!kernel.runs_here) {
             continue;
@@ -58,7 +63,7 @@ TEST(KernelMemory, StripScansReadNothingAfterTheHitOrTheLastPosition) {
                 strip.push_back(TriVertex{static_cast<float>(i), 3.0f + static_cast<float>(i % 2), 0, {}});
             }
             // No hit: all positions readable, the last record's host bytes not.
-            EXPECT_FALSE(kernel.scan(plane, GuardVertexPositions(strip).As<TriVertex>(), count)) << kernel.name;
+            ExpectAnswer(false, kernel, GuardVertexPositions(strip).As<TriVertex>(), count, -1);
             // One vertex dips below the plane; the plain scan stops at the
             // vertex that closes the first crossing edge.
             for (int below = 0; below < vertices; ++below) {
@@ -66,8 +71,7 @@ TEST(KernelMemory, StripScansReadNothingAfterTheHitOrTheLastPosition) {
                 dipping[static_cast<size_t>(below)].y = 1;
                 const auto stop = static_cast<size_t>(std::max(below, 1));
                 const std::vector<TriVertex> readable(dipping.begin(), dipping.begin() + static_cast<long>(stop) + 1);
-                EXPECT_TRUE(kernel.scan(plane, GuardVertexPositions(readable).As<TriVertex>(), count))
-                    << kernel.name << " vertices " << vertices << " below " << below;
+                ExpectAnswer(true, kernel, GuardVertexPositions(readable).As<TriVertex>(), count, below);
             }
         }
     }
