@@ -57,8 +57,9 @@ inline bool QueryPointsWith(const Tri* reference, const Vec3* points, int32_t co
 bool QueryPointsScalar(const Tri* reference, const Vec3* points, int32_t count);
 
 #if defined(BRIMVALE_X86_KERNELS)
-// Vector kernels. They may read records after a hit, but only on pages the
-// plain scan reads by then, and never past points[count - 1].
+// Vector kernels, and the whole queries built with them. They may read
+// records after a hit, but only on pages the plain scan reads by then, and
+// never past points[count - 1].
 bool ScanPointsSse2(const ScanPlane& plane, const Vec3* points, int32_t count);
 bool ScanPointsAvx128(const ScanPlane& plane, const Vec3* points, int32_t count);
 bool ScanPointsAvx2(const ScanPlane& plane, const Vec3* points, int32_t count);

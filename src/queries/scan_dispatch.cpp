@@ -1,8 +1,8 @@
 // Binds each array query to one kernel without any state of ours. On ELF
 // platforms the loader calls a resolver once, when it binds the internal
-// symbol, and keeps the answer in its own relocation slot; no entry point asks the CPU
-// again (CPUID traps to the hypervisor on virtual machines). Elsewhere the
-// baseline kernel serves.
+// symbol, and keeps the answer in its own relocation slot; no entry point
+// asks the CPU again (CPUID traps to the hypervisor on virtual machines).
+// Elsewhere the baseline kernel serves.
 #include "queries/scan_dispatch.h"
 
 #include "queries/point_scan.h"

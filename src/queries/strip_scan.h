@@ -46,8 +46,9 @@ inline bool QueryStripWith(const Tri* reference, const TriVertex* strip, int32_t
 bool QueryStripScalar(const Tri* reference, const TriVertex* strip, int32_t count);
 
 #if defined(BRIMVALE_X86_KERNELS)
-// Vector kernels. They may read host bytes and vertices after a hit, but only
-// on pages the plain scan reads by then, and never past strip[count + 2].
+// Vector kernels, and the whole queries built with them. They may read host
+// bytes and vertices after a hit, but only on pages the plain scan reads by
+// then, and never past strip[count + 2].
 bool ScanStripSse2(const ScanPlane& plane, const TriVertex* strip, int32_t count);
 bool ScanStripAvx128(const ScanPlane& plane, const TriVertex* strip, int32_t count);
 bool ScanStripAvx2(const ScanPlane& plane, const TriVertex* strip, int32_t count);
