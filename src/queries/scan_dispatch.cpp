@@ -17,33 +17,36 @@ namespace brimvale {
 #if defined(BRIMVALE_X86_KERNELS) && defined(__ELF__)
 
 // Resolvers run while the loader relocates the module: before constructors,
-// and before any sanitizer runtime is ready. Unmangled names, so the ifunc
-// attributes below can name them; hidden, so they are not exported.
-extern "C" {
-__attribute__((visibility("hidden"))) BRIMVALE_LOADER_TIME_CODE
-PointQuery brimvale_resolve_query_points() {
+// and before any sanitizer runtime is ready.
+namespace {
+
+// Inlined into each resolver, so it runs as uninstrumented as they do.
+template <typename Query>
+[[gnu::always_inline]] BRIMVALE_LOADER_TIME_CODE inline Query BuiltForThisCpu(Query sse2, Query avx128, Query avx2) {
     switch (PreferredKernelIsa()) {
         case KernelIsa::kAvx2:
-            return QueryPointsAvx2;
+            return avx2;
         case KernelIsa::kAvx128:
-            return QueryPointsAvx128;
+            return avx128;
         case KernelIsa::kSse2:
             break;
     }
-    return QueryPointsSse2;
+    return sse2;
+}
+
+}  // namespace
+
+// Unmangled names, so the ifunc attributes below can name them; hidden, so
+// they are not exported.
+extern "C" {
+__attribute__((visibility("hidden"))) BRIMVALE_LOADER_TIME_CODE
+PointQuery brimvale_resolve_query_points() {
+    return BuiltForThisCpu<PointQuery>(QueryPointsSse2, QueryPointsAvx128, QueryPointsAvx2);
 }
 
 __attribute__((visibility("hidden"))) BRIMVALE_LOADER_TIME_CODE
 StripQuery brimvale_resolve_query_strip() {
-    switch (PreferredKernelIsa()) {
-        case KernelIsa::kAvx2:
-            return QueryStripAvx2;
-        case KernelIsa::kAvx128:
-            return QueryStripAvx128;
-        case KernelIsa::kSse2:
-            break;
-    }
-    return QueryStripSse2;
+    return BuiltForThisCpu<StripQuery>(QueryStripSse2, QueryStripAvx128, QueryStripAvx2);
 }
 }
 
