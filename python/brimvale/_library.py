@@ -75,12 +75,14 @@ class Library:
         gives False. More than 2**31 - 1 points are scanned in consecutive
         calls, stopping at the first that hits.
         """
-        reference = _address(_records.triangle(reference, "reference"))
+        # The arrays stay bound to names until the calls return: an address
+        # alone does not keep its buffer alive.
+        reference = _records.triangle(reference, "reference")
         points = _records.point_records(points, "points")
-        start, total = _address(points), points.shape[0]
+        reference_at, start, total = _address(reference), _address(points), points.shape[0]
         for first in range(0, total, POINT_COUNT_LIMIT):
             count = min(POINT_COUNT_LIMIT, total - first)
-            if self._points(reference, start + first * _POINT_RECORD_BYTES, count):
+            if self._points(reference_at, start + first * _POINT_RECORD_BYTES, count):
                 return True
         return False
 
@@ -95,15 +97,15 @@ class Library:
         Strips of more than 2**31 - 1 triangles are scanned in consecutive
         calls that overlap by two vertices, stopping at the first that hits.
         """
-        reference = _address(_records.triangle(reference, "reference"))
+        reference = _records.triangle(reference, "reference")
         records, total = _records.vertex_records(vertices, "vertices")
         if total < 3:
             raise ValueError(f"vertices: a strip needs at least 3 vertices, got {total}")
-        start, triangles = _address(records), total - 2
+        reference_at, start, triangles = _address(reference), _address(records), total - 2
         chunk = STRIP_COUNT_LIMIT + 1
         for first in range(0, triangles, chunk):
             # The module's count is inclusive: it tests triangles 0 to count.
             count = min(chunk, triangles - first) - 1
-            if self._strip(reference, start + first * _VERTEX_RECORD_BYTES, count):
+            if self._strip(reference_at, start + first * _VERTEX_RECORD_BYTES, count):
                 return True
         return False
