@@ -1,0 +1,146 @@
+"""Every accepted input form gives the answer of the module's own layout.
+
+Inputs already in the module's layout must reach it without a copy (the
+address passed is the array's own); all others are converted first.
+"""
+
+import numpy as np
+import pytest
+
+import brimvale
+
+Y2 = np.array([(0, 2, 0), (1, 2, 0), (0, 2, 1)], dtype=np.float32)  # plane y = 2
+
+
+def vertex_array(positions, dtype=brimvale.TRI_VERTEX, seed=0):
+    """Structured records holding `positions`, their other bytes random."""
+    records = np.frombuffer(np.random.default_rng(seed).bytes(len(positions) * dtype.itemsize),
+                            dtype=dtype).copy()
+    for axis, name in enumerate("xyz"):
+        records[name] = positions[:, axis]
+    return records
+
+
+def six_columns(positions, seed=0):
+    """(N, 6) float32 records, the host's three columns random."""
+    records = np.random.default_rng(seed).standard_normal((len(positions), 6)).astype(np.float32)
+    records[:, :3] = positions
+    return records
+
+
+HOST_DTYPE = np.dtype([("x", "f4"), ("y", "f4"), ("z", "f4"),
+                       ("u", "f4"), ("v", "f4"), ("colour", "u4")])
+
+
+def widened(array, columns):
+    """A view of `array` inside a wider one, so its rows are strided."""
+    wide = np.zeros((array.shape[0], columns), dtype=array.dtype)
+    wide[:, :array.shape[1]] = array
+    return wide[:, :array.shape[1]]
+
+
+def every_other_row(array):
+    doubled = np.repeat(array, 2, axis=0)
+    return doubled[::2]
+
+
+# The strip has its only crossing in its last triangle, so the whole strip
+# must arrive intact for the answer to be True.
+STRIP = np.array([(0, 3, 0), (1, 3, 0), (0, 4, 0), (1, 4, 0), (0, 1, 0)], dtype=np.float32)
+POINTS = np.array([(0, 0, 0), (3, 5, 3), (1, 1, 1), (7, 2, 9)], dtype=np.float32)  # hit last
+
+ZERO_COPY_STRIPS = {
+    "structured": lambda: vertex_array(STRIP),
+    "host dtype": lambda: vertex_array(STRIP, HOST_DTYPE),
+    "six columns": lambda: six_columns(STRIP),
+    "read-only six columns": lambda: np.frombuffer(six_columns(STRIP).tobytes(),
+                                                  dtype=np.float32).reshape(-1, 6),
+}
+CONVERTED_STRIPS = {
+    "float32 positions": lambda: STRIP,
+    "float64 positions": lambda: STRIP.astype(np.float64),
+    "int positions": lambda: STRIP.astype(np.int64),
+    "list": lambda: STRIP.tolist(),
+    "strided positions": lambda: widened(STRIP, 5),
+    "Fortran positions": lambda: np.asfortranarray(STRIP),
+    "strided six columns": lambda: every_other_row(six_columns(STRIP)),
+    "float64 six columns": lambda: six_columns(STRIP).astype(np.float64),
+    "strided structured": lambda: every_other_row(vertex_array(STRIP)),
+    "reversed structured": lambda: vertex_array(STRIP[::-1])[::-1],
+}
+
+
+@pytest.mark.parametrize("form", ZERO_COPY_STRIPS)
+def test_strip_in_the_vertex_layout_is_passed_as_it_is(library, record, form):
+    vertices = ZERO_COPY_STRIPS[form]()
+    calls = record("_strip")
+    assert library.strip(Y2, vertices) is True
+    assert library.strip(Y2, vertices[:-1]) is False
+    (_, address, count), _ = calls.calls[0]
+    assert (address, count) == (vertices.ctypes.data, len(STRIP) - 3)
+
+
+@pytest.mark.parametrize("form", CONVERTED_STRIPS)
+def test_strip_in_other_forms_is_converted(library, record, form):
+    vertices = CONVERTED_STRIPS[form]()
+    calls = record("_strip")
+    assert library.strip(Y2, vertices) is True
+    assert library.strip(Y2, vertices[:-1]) is False
+    (_, address, count), _ = calls.calls[0]
+    assert count == len(STRIP) - 3
+    if isinstance(vertices, np.ndarray):
+        assert address != vertices.ctypes.data
+
+
+POINT_FORMS = {
+    "float32": lambda: POINTS,
+    "read-only float32": lambda: np.frombuffer(POINTS.tobytes(), dtype=np.float32).reshape(-1, 3),
+    "float64": lambda: POINTS.astype(np.float64),
+    "list": lambda: POINTS.tolist(),
+    "strided rows": lambda: widened(POINTS, 4),
+    "every other row": lambda: every_other_row(POINTS),
+    "Fortran": lambda: np.asfortranarray(POINTS),
+}
+
+
+@pytest.mark.parametrize("form", POINT_FORMS)
+def test_points_forms(library, record, form):
+    points = POINT_FORMS[form]()
+    calls = record("_points")
+    assert library.points(Y2, points) is True
+    assert library.points(Y2, points[:-1]) is False
+    (_, address, count), _ = calls.calls[0]
+    assert count == len(POINTS)
+    if isinstance(points, np.ndarray):
+        zero_copy = points.dtype == np.float32 and points.flags.c_contiguous
+        assert (address == points.ctypes.data) is zero_copy
+
+
+def test_float64_points_are_rounded_to_float32_first(library):
+    # 2 + 2**-30 is not a float32; rounded, it is 2 and on the plane.
+    assert library.points(Y2, np.array([[0, 2 + 2**-30, 0]])) is True
+    assert library.tri_point(Y2, (0, 2 + 2**-30, 0)) is True
+    assert library.points(Y2, np.array([[0, 2 + 2**-22, 0]])) is False
+
+
+TRIANGLE_FORMS = {
+    "list": lambda t: t.tolist(),
+    "float64": lambda t: t.astype(np.float64),
+    "strided": lambda t: widened(t, 7),
+    "structured": lambda t: vertex_array(t),
+    "host dtype": lambda t: vertex_array(t, HOST_DTYPE),
+    "six columns": lambda t: six_columns(t),
+    "strided structured": lambda t: every_other_row(vertex_array(t)),
+}
+SECOND = np.array([(0, 3, 0), (0, 1, 0), (1, 3, 0)], dtype=np.float32)
+ABOVE = np.array([(0, 3, 0), (1, 3, 0), (0, 4, 0)], dtype=np.float32)
+
+
+@pytest.mark.parametrize("form", TRIANGLE_FORMS)
+def test_triangle_forms(library, form):
+    as_form = TRIANGLE_FORMS[form]
+    assert library.tri_tri(as_form(Y2), as_form(SECOND)) is True
+    assert library.tri_tri(as_form(Y2), as_form(ABOVE)) is False
+    assert library.tri_point(as_form(Y2), (5, 2, -7)) is True
+    assert library.points(as_form(Y2), POINTS) is True
+    assert library.strip(as_form(Y2), STRIP) is True
