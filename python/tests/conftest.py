@@ -66,6 +66,7 @@ def guarded():
     if not sys.platform.startswith("linux"):
         pytest.skip("guard pages are set up with Linux's mprotect")
     libc = ctypes.CDLL(None, use_errno=True)
+    no_access = 0  # PROT_NONE
     libc.mprotect.argtypes = (ctypes.c_void_p, ctypes.c_size_t, ctypes.c_int)
     maps = []
 
@@ -75,7 +76,7 @@ def guarded():
         region = mmap.mmap(-1, (data_pages + 1) * page)
         maps.append(region)
         start = ctypes.addressof(ctypes.c_char.from_buffer(region))
-        if libc.mprotect(start + data_pages * page, page, mmap.PROT_NONE) != 0:
+        if libc.mprotect(start + data_pages * page, page, no_access) != 0:
             raise OSError(ctypes.get_errno(), "mprotect failed")
         return np.frombuffer(region, dtype=np.uint8, count=size,
                              offset=data_pages * page - size)
