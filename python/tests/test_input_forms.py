@@ -49,71 +49,50 @@ def every_other_row(array):
 STRIP = np.array([(0, 3, 0), (1, 3, 0), (0, 4, 0), (1, 4, 0), (0, 1, 0)], dtype=np.float32)
 POINTS = np.array([(0, 0, 0), (3, 5, 3), (1, 1, 1), (7, 2, 9)], dtype=np.float32)  # hit last
 
-ZERO_COPY_STRIPS = {
-    "structured": lambda: vertex_array(STRIP),
-    "host dtype": lambda: vertex_array(STRIP, HOST_DTYPE),
-    "six columns": lambda: six_columns(STRIP),
-    "read-only six columns": lambda: np.frombuffer(six_columns(STRIP).tobytes(),
-                                                  dtype=np.float32).reshape(-1, 6),
-}
-CONVERTED_STRIPS = {
-    "float32 positions": lambda: STRIP,
-    "float64 positions": lambda: STRIP.astype(np.float64),
-    "int positions": lambda: STRIP.astype(np.int64),
-    "list": lambda: STRIP.tolist(),
-    "strided positions": lambda: widened(STRIP, 5),
-    "Fortran positions": lambda: np.asfortranarray(STRIP),
-    "strided six columns": lambda: every_other_row(six_columns(STRIP)),
-    "float64 six columns": lambda: six_columns(STRIP).astype(np.float64),
-    "strided structured": lambda: every_other_row(vertex_array(STRIP)),
-    "reversed structured": lambda: vertex_array(STRIP[::-1])[::-1],
-}
+# (query, form, make, passed as it is)
+ARRAY_FORMS = [
+    ("strip", "structured", lambda: vertex_array(STRIP), True),
+    ("strip", "host dtype", lambda: vertex_array(STRIP, HOST_DTYPE), True),
+    ("strip", "six columns", lambda: six_columns(STRIP), True),
+    ("strip", "read-only six columns",
+     lambda: np.frombuffer(six_columns(STRIP).tobytes(), dtype=np.float32).reshape(-1, 6), True),
+    ("strip", "float32 positions", lambda: STRIP, False),
+    ("strip", "float64 positions", lambda: STRIP.astype(np.float64), False),
+    ("strip", "int positions", lambda: STRIP.astype(np.int64), False),
+    ("strip", "list", lambda: STRIP.tolist(), False),
+    ("strip", "strided positions", lambda: widened(STRIP, 5), False),
+    ("strip", "Fortran positions", lambda: np.asfortranarray(STRIP), False),
+    ("strip", "strided six columns", lambda: every_other_row(six_columns(STRIP)), False),
+    ("strip", "float64 six columns", lambda: six_columns(STRIP).astype(np.float64), False),
+    ("strip", "strided structured", lambda: every_other_row(vertex_array(STRIP)), False),
+    ("strip", "reversed structured", lambda: vertex_array(STRIP[::-1])[::-1], False),
+    ("points", "float32", lambda: POINTS, True),
+    ("points", "read-only float32",
+     lambda: np.frombuffer(POINTS.tobytes(), dtype=np.float32).reshape(-1, 3), True),
+    ("points", "float64", lambda: POINTS.astype(np.float64), False),
+    ("points", "list", lambda: POINTS.tolist(), False),
+    ("points", "strided rows", lambda: widened(POINTS, 4), False),
+    ("points", "every other row", lambda: every_other_row(POINTS), False),
+    ("points", "Fortran", lambda: np.asfortranarray(POINTS), False),
+]
+# The entry point each query calls and the count it must pass.
+ENTRY_POINT = {"strip": ("_strip", len(STRIP) - 3), "points": ("_points", len(POINTS))}
 
 
-@pytest.mark.parametrize("form", ZERO_COPY_STRIPS)
-def test_strip_in_the_vertex_layout_is_passed_as_it_is(library, record, form):
-    vertices = ZERO_COPY_STRIPS[form]()
-    calls = record("_strip")
-    assert library.strip(Y2, vertices) is True
-    assert library.strip(Y2, vertices[:-1]) is False
-    (_, address, count), _ = calls.calls[0]
-    assert (address, count) == (vertices.ctypes.data, len(STRIP) - 3)
-
-
-@pytest.mark.parametrize("form", CONVERTED_STRIPS)
-def test_strip_in_other_forms_is_converted(library, record, form):
-    vertices = CONVERTED_STRIPS[form]()
-    calls = record("_strip")
-    assert library.strip(Y2, vertices) is True
-    assert library.strip(Y2, vertices[:-1]) is False
-    (_, address, count), _ = calls.calls[0]
-    assert count == len(STRIP) - 3
-    if isinstance(vertices, np.ndarray):
-        assert address != vertices.ctypes.data
-
-
-POINT_FORMS = {
-    "float32": lambda: POINTS,
-    "read-only float32": lambda: np.frombuffer(POINTS.tobytes(), dtype=np.float32).reshape(-1, 3),
-    "float64": lambda: POINTS.astype(np.float64),
-    "list": lambda: POINTS.tolist(),
-    "strided rows": lambda: widened(POINTS, 4),
-    "every other row": lambda: every_other_row(POINTS),
-    "Fortran": lambda: np.asfortranarray(POINTS),
-}
-
-
-@pytest.mark.parametrize("form", POINT_FORMS)
-def test_points_forms(library, record, form):
-    points = POINT_FORMS[form]()
-    calls = record("_points")
-    assert library.points(Y2, points) is True
-    assert library.points(Y2, points[:-1]) is False
-    (_, address, count), _ = calls.calls[0]
-    assert count == len(POINTS)
-    if isinstance(points, np.ndarray):
-        zero_copy = points.dtype == np.float32 and points.flags.c_contiguous
-        assert (address == points.ctypes.data) is zero_copy
+@pytest.mark.parametrize("query, form, make, zero_copy", ARRAY_FORMS,
+                         ids=[f"{query}: {form}" for query, form, _, _ in ARRAY_FORMS])
+def test_array_forms(library, record, query, form, make, zero_copy):
+    subject = make()
+    attribute, count = ENTRY_POINT[query]
+    calls = record(attribute)
+    ask = getattr(library, query)
+    assert ask(Y2, subject) is True  # found only in the last record
+    assert ask(Y2, subject[:-1]) is False
+    (_, address, passed), _ = calls.calls[0]
+    assert passed == count
+    # A list has no address of its own to compare with.
+    if isinstance(subject, np.ndarray):
+        assert (address == subject.ctypes.data) is zero_copy
 
 
 def test_float64_points_are_rounded_to_float32_first(library):

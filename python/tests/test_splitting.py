@@ -21,13 +21,24 @@ def random_positions(rng, count):
     return positions
 
 
-def scanned(calls, base, record_bytes, extra):
-    """The record indices each call starts from and the indices it covers."""
-    covered = []
-    for (_, address, count), _ in calls:
+def check_calls(calls, base, record_bytes, starts, whole, hits, total):
+    """The calls start a test at every record once, in order, up to the first hit.
+
+    `starts(count)` is how many records a call of that count starts a test at;
+    `hits[i]` says whether the test starting at record i hits on its own.
+    """
+    covered, answers, last = [], [], range(0)
+    for (_, address, count), answer in calls:
         first = (address - base) // record_bytes
-        covered.extend(range(first, first + count + extra))
-    return covered
+        last = range(first, first + starts(count))
+        covered.extend(last)
+        answers.append(answer)
+    assert covered == list(range(len(covered)))
+    assert not any(answers[:-1])
+    if whole:
+        assert answers[-1] and hits.index(True) in last
+    else:
+        assert len(covered) == total
 
 
 @pytest.mark.parametrize("limit", [0, 1, 2, 5])
@@ -47,16 +58,10 @@ def test_long_strips_split_with_overlapping_vertices(library, direct, record, mo
             calls = record("_strip")
             assert library.strip(Y2, vertices) is whole
 
-        # Each call tests triangles first to first + count, inclusive.
-        covered = scanned(calls.calls, vertices.ctypes.data, 24, 1)
-        assert covered == list(range(len(covered)))
         assert all(0 <= count <= limit for (_, _, count), _ in calls.calls)
-        answers = [answer for _, answer in calls.calls]
-        assert not any(answers[:-1])
-        if whole:
-            assert answers[-1] and per_triangle.index(True) in covered[-(calls.calls[-1][0][2] + 1):]
-        else:
-            assert len(covered) == triangles
+        # A call tests triangles first to first + count, inclusive.
+        check_calls(calls.calls, vertices.ctypes.data, 24, lambda count: count + 1,
+                    whole, per_triangle, triangles)
 
 
 @pytest.mark.parametrize("limit", [1, 2, 3, 7])
@@ -73,12 +78,6 @@ def test_long_point_arrays_split(library, direct, record, monkeypatch, limit):
             calls = record("_points")
             assert library.points(Y2, points) is whole
 
-        covered = scanned(calls.calls, points.ctypes.data, 12, 0)
-        assert covered == list(range(len(covered)))
         assert all(1 <= count <= limit for (_, _, count), _ in calls.calls)
-        answers = [answer for _, answer in calls.calls]
-        assert not any(answers[:-1])
-        if whole:
-            assert answers[-1] and on_plane.index(True) in covered[-calls.calls[-1][0][2]:]
-        else:
-            assert len(covered) == len(points)
+        check_calls(calls.calls, points.ctypes.data, 12, lambda count: count,
+                    whole, on_plane, len(points))
