@@ -1,7 +1,9 @@
 # The README's code for hosts, built and run against this build's module:
 # C always; Python with Debian's interpreter (one of the set-up packages);
 # C# and Rust where their compilers are installed, visibly skipped where not.
-if(CMAKE_CROSSCOMPILING OR NOT CMAKE_SYSTEM_NAME STREQUAL "Linux")
+# Native Linux builds only; and not sanitized ones, whose module needs the
+# sanitizer's runtime loaded before it, which an interpreter never has.
+if(CMAKE_CROSSCOMPILING OR NOT CMAKE_SYSTEM_NAME STREQUAL "Linux" OR CMAKE_CXX_FLAGS MATCHES "-fsanitize")
   return()
 endif()
 
