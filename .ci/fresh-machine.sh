@@ -27,36 +27,45 @@ mapfile -t commands < <(readme_setup | sed -n 's/^\(cmake --workflow --preset [A
 echo "README packages: $packages"
 printf 'README command: %s\n' "${commands[@]}"
 
-# --- The mirror this machine's apt uses for bookworm ----------------------
-# Read at run time, so no mirror's name is written into the repository.
-debian_mirror() {
+# --- The mirror this machine's apt uses for Debian -----------------------
+# Read at run time, so no mirror's name is written into the repository. A
+# source for bookworm itself is preferred; else any Debian archive source
+# (one signed with Debian's archive key, or with /debian in its URI) serves,
+# since every Debian mirror carries bookworm.
+debian_sources() {
   local file
   for file in /etc/apt/sources.list.d/*.sources; do
     [ -f "$file" ] || continue
     awk '
       function flush() {
-        if (types ~ /(^| )deb( |$)/ && suites ~ /(^| )bookworm( |$)/ && enabled != "no" && uri != "") {
-          print uri; found = 1; exit
-        }
-        types = suites = uri = enabled = ""
+        if (types ~ /(^| )deb( |$)/ && enabled != "no" && uri != "") print uri "\t" suites "\t" signed
+        types = suites = uri = enabled = signed = ""
       }
       /^[ \t]*#/ { next }
       /^[ \t]*$/ { flush(); next }
-      tolower($1) == "types:"   { $1 = ""; types = $0 }
-      tolower($1) == "suites:"  { $1 = ""; suites = $0 }
-      tolower($1) == "uris:"    { uri = $2 }
-      tolower($1) == "enabled:" { enabled = tolower($2) }
-      END { if (!found) flush() }' "$file"
+      tolower($1) == "types:"     { $1 = ""; types = $0 }
+      tolower($1) == "suites:"    { $1 = ""; suites = $0 }
+      tolower($1) == "uris:"      { uri = $2 }
+      tolower($1) == "enabled:"   { enabled = tolower($2) }
+      tolower($1) == "signed-by:" { signed = $2 }
+      END { flush() }' "$file"
   done
   { cat /etc/apt/sources.list /etc/apt/sources.list.d/*.list 2>/dev/null || true; } | awk '
     $1 == "deb" {
-      i = 2
-      if ($i ~ /^\[/) { while ($i !~ /\]$/) i++; i++ }
-      if ($(i + 1) == "bookworm") { print $i; exit }
+      i = 2; signed = ""
+      if ($i ~ /^\[/) { while (1) { if ($i ~ /signed-by=/) signed = $i; if ($i ~ /\]$/) break; i++ } i++ }
+      print $i "\t " $(i + 1) "\t" signed
     }'
 }
+debian_mirror() {
+  local sources
+  sources=$(debian_sources)
+  printf '%s\n' "$sources" | awk -F '\t' '$2 ~ /(^| )bookworm( |$)/ { print $1 }'
+  printf '%s\n' "$sources" |
+    awk -F '\t' '$2 !~ /-security/ && ($3 ~ /debian-archive-keyring/ || $1 ~ /\/debian\/?$/) { print $1 }'
+}
 mirror=$(debian_mirror | sed -n 1p)
-[ -n "$mirror" ] || { echo "no bookworm 'deb' source in this machine's apt sources" >&2; exit 1; }
+[ -n "$mirror" ] || { echo "no Debian 'deb' source in this machine's apt sources" >&2; exit 1; }
 
 # --- Mounts, undone on every way out --------------------------------------
 mounted_under_root() { awk -v root="$root" '$2 == root || index($2, root "/") == 1 { print $2 }' /proc/self/mounts; }
