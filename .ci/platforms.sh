@@ -13,7 +13,7 @@ apt-get update -qq
 apt-get install -y -qq --no-install-recommends \
   g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix binutils-mingw-w64-x86-64 binutils-mingw-w64-i686 \
   wine wine64 qemu-user g++-aarch64-linux-gnu g++-i686-linux-gnu \
-  libc6-i386 lib32stdc++6 googletest pkgconf >/dev/null
+  libc6-i386 lib32stdc++6 googletest pkgconf llvm >/dev/null
 
 export CMAKE_BUILD_PARALLEL_LEVEL="${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
 export CTEST_PARALLEL_LEVEL="${CTEST_PARALLEL_LEVEL:-$(nproc)}"
@@ -44,11 +44,11 @@ step "Windows x86-64: the installed layout"
 prefix=build/mingw64-install
 rm -rf "$prefix"
 cmake --install build/mingw64 --prefix "$prefix" >/dev/null
-for file in bin/Brimvale.dll lib/libBrimvale.dll.a include/brimvale.h \
-            lib/cmake/Brimvale/BrimvaleConfig.cmake lib/pkgconfig/brimvale.pc; do
+for file in bin/Brimvale.dll lib/libBrimvale.dll.a lib/Brimvale.lib include/brimvale.h \
+            lib/cmake/Brimvale/BrimvaleConfig.cmake lib/pkgconfig/brimvale.pc share/doc/brimvale/LICENSE; do
   test -f "$prefix/$file" || { echo "missing from the install: $file" >&2; exit 1; }
 done
-echo "installed: bin/Brimvale.dll, lib/libBrimvale.dll.a, the header and the package files"
+echo "installed: bin/Brimvale.dll, lib/libBrimvale.dll.a, lib/Brimvale.lib, the header, the package files and the licence"
 
 step "Windows 32-bit x86: Brimvale.dll and its export table"
 cmake --workflow --preset mingw32 --fresh

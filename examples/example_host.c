@@ -2,8 +2,10 @@
  * entry points and asks a few questions about a small scene.
  *
  * Usage: brimvale_example [path-to-module]
- * Without an argument the platform loader looks for libBrimvale.so
- * (Brimvale.dll on Windows). */
+ * Without an argument the platform loader looks for the soname,
+ * libBrimvale.so.1 (Brimvale.dll on Windows): a host that only loads the
+ * module at run time needs the runtime file, not the development link
+ * libBrimvale.so. */
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -26,7 +28,7 @@ static void CloseModule(void *module) { FreeLibrary((HMODULE)module); }
 static const char *LoaderError(void) { return "LoadLibrary failed"; }
 #else
 #include <dlfcn.h>
-#define DEFAULT_MODULE "libBrimvale.so"
+#define DEFAULT_MODULE "libBrimvale.so.1"
 static void *OpenModule(const char *name) { return dlopen(name, RTLD_NOW | RTLD_LOCAL); }
 static void *FindSymbol(void *module, const char *name) { return dlsym(module, name); }
 static void CloseModule(void *module) { dlclose(module); }
@@ -98,7 +100,8 @@ int main(int argc, char **argv) {
 
     const TriVertex strip[5] = {Vertex(0, 3, 0), Vertex(1, 3, 0), Vertex(0, 4, 0), Vertex(1, 4, 0),
                                 Vertex(0, 1, 0)};
-    printf("\nStrip of 5 vertices; only its last triangle dips below y = 2\n");
+    printf("\nStrip of 5 vertices, 3 triangles (count 5 - 3 = 2 covers them all);\n"
+           "only its last triangle dips below y = 2\n");
     Answer("strip, count 2 (triangles 0, 1 and 2), crosses it?", tri_strip.fn(&floor, strip, 2));
     Answer("strip, count 1 (triangles 0 and 1), crosses it?", tri_strip.fn(&floor, strip, 1));
 
@@ -110,9 +113,10 @@ int main(int argc, char **argv) {
     Answer("the first of them alone on the plane?", tri_points.fn(&floor, points, 1));
 
     const Tri degenerate = Triangle(Vertex(0, 0, 0), Vertex(1, 1, 1), Vertex(2, 2, 2));
-    printf("\nDegenerate reference (0,0,0) (1,1,1) (2,2,2): its plane is not-a-number\n");
-    Answer("any point is reported on it: (7, 8, 9)?", tri_point.fn(&degenerate, 7.0f, 8.0f, 9.0f));
-    Answer("no triangle crosses it: (0,3,0) (0,1,0) (1,3,0)?", tri_tri.fn(&degenerate, &crossing));
+    printf("\nDegenerate reference (0,0,0) (1,1,1) (2,2,2): its plane is not-a-number,\n"
+           "so every point is on it and no triangle crosses it\n");
+    Answer("point (7, 8, 9) on it?", tri_point.fn(&degenerate, 7.0f, 8.0f, 9.0f));
+    Answer("the first triangle, which crosses the floor: crosses it?", tri_tri.fn(&degenerate, &crossing));
 
     CloseModule(module);
     return EXIT_SUCCESS;

@@ -24,9 +24,20 @@
  * environment as the caller leaves it (round to nearest, subnormals kept).
  * Pointers are not checked: the caller passes valid records, as many as each
  * query states it reads. Of a TriVertex only the 12 position bytes are read.
+ *
+ * The records are also named BrimvaleVec3, BrimvaleTriVertex and BrimvaleTri.
+ * A host whose own code has a Vec3, TriVertex or Tri defines
+ * BRIMVALE_PREFIXED_NAMES_ONLY before including this header and gets only
+ * the prefixed names (and the struct tags BrimvaleVec3, ...); the types and
+ * the functions are the same either way.
  */
 #ifndef BRIMVALE_H
 #define BRIMVALE_H
+
+/* This header's release; the major version is the ABI. */
+#define BRIMVALE_VERSION_MAJOR 1
+#define BRIMVALE_VERSION_MINOR 0
+#define BRIMVALE_VERSION_PATCH 0
 
 #include <stddef.h>
 #include <stdint.h>
@@ -50,38 +61,53 @@
 extern "C" {
 #endif
 
+/* The struct tags: the short names by default, the prefixed ones when the
+ * host asks for prefixed names only. */
+#ifdef BRIMVALE_PREFIXED_NAMES_ONLY
+#  define BRIMVALE_RECORD_TAG(name) Brimvale##name
+#else
+#  define BRIMVALE_RECORD_TAG(name) name
+#endif
+
 /* A point or a direction: 12 bytes, packed. */
-typedef struct Vec3 {
+typedef struct BRIMVALE_RECORD_TAG(Vec3) {
     float x;
     float y;
     float z;
-} Vec3;
+} BrimvaleVec3;
 
 /* One vertex as the host stores it: a position and 12 bytes of the host's
  * own, 24 bytes in all. The library never reads or writes host_data. */
-typedef struct TriVertex {
+typedef struct BRIMVALE_RECORD_TAG(TriVertex) {
     float x;
     float y;
     float z;
     unsigned char host_data[12];
-} TriVertex;
+} BrimvaleTriVertex;
 
 /* A triangle: three vertex records back to back, 72 bytes. */
-typedef struct Tri {
-    TriVertex v0;
-    TriVertex v1;
-    TriVertex v2;
-} Tri;
+typedef struct BRIMVALE_RECORD_TAG(Tri) {
+    BrimvaleTriVertex v0;
+    BrimvaleTriVertex v1;
+    BrimvaleTriVertex v2;
+} BrimvaleTri;
+#undef BRIMVALE_RECORD_TAG
+
+#ifndef BRIMVALE_PREFIXED_NAMES_ONLY
+typedef BrimvaleVec3 Vec3;
+typedef BrimvaleTriVertex TriVertex;
+typedef BrimvaleTri Tri;
+#endif
 
 /* True when an edge of `second` crosses the plane of `reference` or ends on
  * it. Edges are tested as (v0, v1), (v1, v2), (v2, v0), in that direction:
  * rounding can make the direction matter for an end point on the plane. */
-BRIMVALE_API bool CheckTriTriCollision(const Tri* reference, const Tri* second);
+BRIMVALE_API bool CheckTriTriCollision(const BrimvaleTri* reference, const BrimvaleTri* second);
 
 /* True when the point (x, y, z) lies exactly on the plane of `reference`.
  * The plane's offset enters in binary64, unrounded, so this can disagree
  * with CheckTriPointArrayCollision on the same point. */
-BRIMVALE_API bool CheckTriPointCollision(const Tri* reference, float x, float y, float z);
+BRIMVALE_API bool CheckTriPointCollision(const BrimvaleTri* reference, float x, float y, float z);
 
 /* True when an edge of one of the strip triangles 0 to count INCLUSIVE
  * crosses the plane of `reference` or ends on it: count + 1 triangles,
@@ -90,14 +116,16 @@ BRIMVALE_API bool CheckTriPointCollision(const Tri* reference, float x, float y,
  * `strip` must hold count + 3 records; without a hit all of them are read.
  * A negative count reads nothing and gives false. Absorbs any exception
  * raised inside and then returns false. */
-BRIMVALE_API bool CheckTriTriArrayCollision(const Tri* reference, const TriVertex* strip, int32_t count);
+BRIMVALE_API bool CheckTriTriArrayCollision(const BrimvaleTri* reference, const BrimvaleTriVertex* strip,
+                                           int32_t count);
 
 /* True when one of points[0] to points[count - 1] lies exactly on the plane
  * of `reference` (offset rounded to binary32). The scan stops at the first
  * hit: no answer depends on a point after it. A count of zero or less reads
  * nothing and gives false. Absorbs any exception raised inside and then
  * returns false. */
-BRIMVALE_API bool CheckTriPointArrayCollision(const Tri* reference, const Vec3* points, int32_t count);
+BRIMVALE_API bool CheckTriPointArrayCollision(const BrimvaleTri* reference, const BrimvaleVec3* points,
+                                             int32_t count);
 
 #ifdef __cplusplus
 }
@@ -109,16 +137,16 @@ BRIMVALE_API bool CheckTriPointArrayCollision(const Tri* reference, const Vec3* 
 #else
 #  define BRIMVALE_LAYOUT_CHECK(name, condition) typedef char brimvale_layout_##name[(condition) ? 1 : -1]
 #endif
-BRIMVALE_LAYOUT_CHECK(vec3_size, sizeof(Vec3) == 12);
-BRIMVALE_LAYOUT_CHECK(vec3_y, offsetof(Vec3, y) == 4);
-BRIMVALE_LAYOUT_CHECK(vec3_z, offsetof(Vec3, z) == 8);
-BRIMVALE_LAYOUT_CHECK(vertex_size, sizeof(TriVertex) == 24);
-BRIMVALE_LAYOUT_CHECK(vertex_y, offsetof(TriVertex, y) == 4);
-BRIMVALE_LAYOUT_CHECK(vertex_z, offsetof(TriVertex, z) == 8);
-BRIMVALE_LAYOUT_CHECK(vertex_host_data, offsetof(TriVertex, host_data) == 12);
-BRIMVALE_LAYOUT_CHECK(tri_size, sizeof(Tri) == 72);
-BRIMVALE_LAYOUT_CHECK(tri_v1, offsetof(Tri, v1) == 24);
-BRIMVALE_LAYOUT_CHECK(tri_v2, offsetof(Tri, v2) == 48);
+BRIMVALE_LAYOUT_CHECK(vec3_size, sizeof(BrimvaleVec3) == 12);
+BRIMVALE_LAYOUT_CHECK(vec3_y, offsetof(BrimvaleVec3, y) == 4);
+BRIMVALE_LAYOUT_CHECK(vec3_z, offsetof(BrimvaleVec3, z) == 8);
+BRIMVALE_LAYOUT_CHECK(vertex_size, sizeof(BrimvaleTriVertex) == 24);
+BRIMVALE_LAYOUT_CHECK(vertex_y, offsetof(BrimvaleTriVertex, y) == 4);
+BRIMVALE_LAYOUT_CHECK(vertex_z, offsetof(BrimvaleTriVertex, z) == 8);
+BRIMVALE_LAYOUT_CHECK(vertex_host_data, offsetof(BrimvaleTriVertex, host_data) == 12);
+BRIMVALE_LAYOUT_CHECK(tri_size, sizeof(BrimvaleTri) == 72);
+BRIMVALE_LAYOUT_CHECK(tri_v1, offsetof(BrimvaleTri, v1) == 24);
+BRIMVALE_LAYOUT_CHECK(tri_v2, offsetof(BrimvaleTri, v2) == 48);
 BRIMVALE_LAYOUT_CHECK(bool_size, sizeof(bool) == 1);
 #undef BRIMVALE_LAYOUT_CHECK
 

@@ -106,6 +106,14 @@ if(WIN32)
   add_test(NAME dll_exports_exactly_four_ordinals
     COMMAND "${CMAKE_COMMAND}" "-DOBJDUMP=${CMAKE_OBJDUMP}" "-DDLL=$<TARGET_FILE:Brimvale>"
       -P "${CMAKE_CURRENT_SOURCE_DIR}/platforms/check_dll_exports.cmake")
+  if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+    set(coff_machine 8664)
+  else()
+    set(coff_machine 014c)
+  endif()
+  add_test(NAME msvc_import_library_names_four_ordinals
+    COMMAND "${CMAKE_COMMAND}" "-DLIBRARY=${BRIMVALE_MSVC_IMPORT_LIBRARY}" -DMACHINE=${coff_machine}
+      -P "${CMAKE_CURRENT_SOURCE_DIR}/platforms/check_import_library.cmake")
   # nm reads no dynamic symbol table from a DLL; the export-table check
   # above is this platform's version of that test.
   set_tests_properties(module_exports_exactly_four_names PROPERTIES DISABLED TRUE)

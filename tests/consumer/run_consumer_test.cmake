@@ -1,6 +1,7 @@
 # Installs a Brimvale build into a fresh prefix, then builds and runs the
 # consumer against that installed copy twice: as a CMake package, and with
-# the compiler flags pkg-config gives.
+# the compiler flags pkg-config gives plus the run path the README shows, so
+# the program finds libBrimvale.so.1 with no LD_LIBRARY_PATH.
 # Run as: cmake -DBUILD_DIR=... -DWORK_DIR=... -DGENERATOR=... -DC_COMPILER=...
 #   -DC_FLAGS=... -DLINKER_FLAGS=... -DLIBDIR=lib -DPKG_CONFIG=... -P run_consumer_test.cmake
 set(prefix "${WORK_DIR}/prefix")
@@ -22,8 +23,16 @@ function(expect_success program)
   endif()
 endfunction()
 
+if(NOT PKG_CONFIG)
+  message(FATAL_ERROR "pkg-config not found: install the Debian package pkgconf "
+    "(this test builds a host with the flags pkg-config gives)")
+endif()
+
 file(REMOVE_RECURSE "${WORK_DIR}")
 run("${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${prefix}")
+if(NOT EXISTS "${prefix}/share/doc/brimvale/LICENSE")
+  message(FATAL_ERROR "the install has no share/doc/brimvale/LICENSE")
+endif()
 
 # Through find_package(Brimvale CONFIG).
 run("${CMAKE_COMMAND}" -S "${CMAKE_CURRENT_LIST_DIR}" -B "${WORK_DIR}/cmake"
@@ -38,9 +47,11 @@ set(ENV{PKG_CONFIG_PATH} "${prefix}/${LIBDIR}/pkgconfig")
 set(ENV{PKG_CONFIG_LIBDIR} "${prefix}/${LIBDIR}/pkgconfig")
 run("${PKG_CONFIG}" --cflags --libs brimvale)
 separate_arguments(pc_flags UNIX_COMMAND "${output}")
+run("${PKG_CONFIG}" --variable=libdir brimvale)
+string(STRIP "${output}" pc_libdir)
 separate_arguments(extra_flags UNIX_COMMAND "${C_FLAGS} ${LINKER_FLAGS}")
 run("${C_COMPILER}" -std=c99 ${extra_flags} "${CMAKE_CURRENT_LIST_DIR}/consumer.c"
-    ${pc_flags} -o "${WORK_DIR}/pkg-config-consumer")
+    ${pc_flags} "-Wl,-rpath,${pc_libdir}" -o "${WORK_DIR}/pkg-config-consumer")
 expect_success("${WORK_DIR}/pkg-config-consumer"
-  "${CMAKE_COMMAND}" -E env "LD_LIBRARY_PATH=${prefix}/${LIBDIR}")
+  "${CMAKE_COMMAND}" -E env --unset=LD_LIBRARY_PATH)
 message(STATUS "pkg-config brimvale: consumer built and ran")
