@@ -1,10 +1,9 @@
 // The two edge-crossing entry points.
 #include "brimvale.h"
 #include "geometry/tri_plane.h"
+#include "queries/dispatch.h"
 #include "queries/edge_crossing.h"
 #include "queries/scan_plane.h"
-#include "queries/scan_dispatch.h"
-#include "queries/strip_scan.h"
 #include "queries/trap_guard.h"
 
 using namespace brimvale;
@@ -43,7 +42,7 @@ bool CheckTriTriArrayCollision(const Tri* reference, const TriVertex* strip, int
         if (!CallerUnmasksTraps(caller)) {
             return QueryStrip(reference, strip, count);
         }
-        return AnswerWithTrapsMasked(caller, QueryStripScalar, reference, strip, count);
+        return AnswerWithTrapsMasked(caller, kernels::scalar::QueryStrip, reference, strip, count);
     } catch (...) {
         return false;
     }

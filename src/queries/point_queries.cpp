@@ -3,8 +3,7 @@
 
 #include "brimvale.h"
 #include "geometry/tri_plane.h"
-#include "queries/point_scan.h"
-#include "queries/scan_dispatch.h"
+#include "queries/dispatch.h"
 #include "queries/trap_guard.h"
 
 using namespace brimvale;
@@ -27,7 +26,7 @@ bool CheckTriPointArrayCollision(const Tri* reference, const Vec3* points, int32
         if (!CallerUnmasksTraps(caller)) {
             return QueryPoints(reference, points, count);
         }
-        return AnswerWithTrapsMasked(caller, QueryPointsScalar, reference, points, count);
+        return AnswerWithTrapsMasked(caller, kernels::scalar::QueryPoints, reference, points, count);
     } catch (...) {
         return false;
     }

@@ -1,8 +1,9 @@
-// The plain strip scan, one vertex at a time. The scalar kernel is this walk
-// over the whole strip; the vector kernels use it at page seams and for the
-// last few vertices.
+// The plain scans, one record at a time: the scalar kernel is these loops
+// over the whole array, the trap path runs them, and the vector kernels use
+// them for short arrays, at page seams and for the last few records.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <limits>
 
@@ -13,6 +14,22 @@
 namespace brimvale {
 // Internal linkage, for the same reason as in scan_plane.h.
 namespace {
+
+// Is the distance normal.z*z + normal.y*y + normal.x*x + offset zero or NaN
+// for one of points[0 .. count)? Stops at the first hit, reads nothing after
+// it; a count of zero or less reads nothing.
+inline bool ScanPointsPlain(const ScanPlane& plane, const Vec3* points, int32_t count) {
+    for (int32_t i = 0; i < count; ++i) {
+        const Vec3& p = points[i];
+        const double distance = ProjectZYX(plane, p.x, p.y, p.z) + plane.offset;
+        // Zero of either sign, or NaN, tested quietly (a NaN raises no flag) and
+        // without a branch on the sign of the data.
+        if (!std::islessgreater(distance, 0.0)) {
+            return true;
+        }
+    }
+    return false;
+}
 
 // Projections of the two vertices before the next one. Before strip[0] there
 // are none: NaN stands in, and an edge to a NaN projection is skipped.
@@ -25,7 +42,8 @@ struct StripHistory {
 // vertex is projected once. Vertex m closes edge (m-1, m) and triangle m-2's
 // edge (m, m-2); edge (m-2, m-1) was tested, in the same direction, with the
 // vertex before. The answer is that of testing every triangle in turn, and
-// nothing past the first triangle that crosses is read.
+// nothing past the first triangle that crosses is read; of each vertex only
+// the position bytes.
 inline bool WalkStrip(const ScanPlane& plane, const TriVertex* vertices, int64_t count, StripHistory& history) {
     for (int64_t m = 0; m < count; ++m) {
         const TriVertex* v = vertices + m;
@@ -43,6 +61,14 @@ inline bool WalkStrip(const ScanPlane& plane, const TriVertex* vertices, int64_t
 // Strip triangles 0 to count make count + 3 vertices; 64-bit, so that
 // count = INT32_MAX ends like any other count.
 inline int64_t StripVertexCount(int32_t count) { return count < 0 ? 0 : int64_t{count} + 3; }
+
+// Does an edge of one of the strip triangles 0 to count (inclusive) cross
+// the plane or end on it? Triangle i is strip[i], strip[i + 1], strip[i + 2]
+// with edges (i, i+1), (i+1, i+2), (i+2, i).
+inline bool ScanStripPlain(const ScanPlane& plane, const TriVertex* strip, int32_t count) {
+    StripHistory history;
+    return WalkStrip(plane, strip, StripVertexCount(count), history);
+}
 
 }  // namespace
 }  // namespace brimvale

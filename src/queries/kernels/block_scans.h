@@ -1,7 +1,8 @@
 // The loops shared by the vector kernels. Each kernel file supplies its
-// Lanes (how to load a block and test it in its instruction set) and
-// instantiates these loops for them; internal linkage keeps every
-// instantiation in its own file, built for its own instruction set.
+// Lanes (how to load a block and test it in its instruction set) and makes
+// its four functions of them with BRIMVALE_KERNEL_OF_LANES, at the end of
+// this file; internal linkage keeps every instantiation in its own file,
+// built for its own instruction set.
 #pragma once
 
 #include <algorithm>
@@ -9,15 +10,20 @@
 #include <cstdint>
 
 #include "brimvale.h"
-#include "queries/page_bounds.h"
-#include "queries/point_scan.h"
+#include "geometry/tri_plane.h"
+#include "queries/kernels/kernels.h"
+#include "queries/kernels/page_bounds.h"
+#include "queries/kernels/strip_prefilter.h"
+#include "queries/plain_scans.h"
 #include "queries/scan_plane.h"
-#include "queries/strip_prefilter.h"
-#include "queries/strip_scan.h"
-#include "queries/strip_walk.h"
 
 namespace brimvale {
 namespace {
+
+// Below this many points, or strip triangles (counted as `count`), or two
+// blocks of either, setting up vector lanes costs more than they save.
+constexpr int32_t kShortestVectorPointScan = 16;
+constexpr int32_t kShortestVectorStrip = 2;
 
 // Far enough ahead to cover the memory latency. A prefetch never faults, but
 // one aimed at an unmapped page can cost as much as a cache miss while the
@@ -41,19 +47,16 @@ inline void PrefetchAhead(const void* at, const void* last) {
 // a bit per point the prefilter clears, all kBlock bits when it clears the
 // whole block; and bool AnyOnPlane(const Vec3*), the exact test of a block.
 template <typename Lanes>
-bool ScanPointsInBlocks(const ScanPlane& plane, const Vec3* points, int32_t count) {
+[[gnu::noinline]] bool ScanPointsInBlocks(const ScanPlane& plane, const Vec3* points, int32_t count) {
     constexpr std::size_t kBlockBytes = Lanes::kBlock * sizeof(Vec3);
     constexpr unsigned kAllLanes = (1U << Lanes::kBlock) - 1;
-    if (count < kShortestVectorPointScan) {
-        return ScanPointsScalar(plane, points, count);
-    }
     const Lanes lanes(plane);
     const Vec3* last = points + (count - 1);
     int64_t i = 0;  // 64-bit: i + kBlock never overflows
     while (i + Lanes::kBlock <= count) {
         if (!OnOnePage(points + i, kBlockBytes)) {
             // Across a page seam, the plain way, point by point.
-            if (ScanPointsScalar(plane, points + i, Lanes::kBlock)) {
+            if (ScanPointsPlain(plane, points + i, Lanes::kBlock)) {
                 return true;
             }
             i += Lanes::kBlock;
@@ -85,7 +88,7 @@ bool ScanPointsInBlocks(const ScanPlane& plane, const Vec3* points, int32_t coun
             }
         }
     }
-    return ScanPointsScalar(plane, points + i, static_cast<int32_t>(count - i));
+    return ScanPointsPlain(plane, points + i, static_cast<int32_t>(count - i));
 }
 
 // Lanes: kBlock vertices per test; a Projections record for a block's
@@ -95,7 +98,7 @@ bool ScanPointsInBlocks(const ScanPlane& plane, const Vec3* points, int32_t coun
 // block's vertices; and HistoryOf / ProjectionsOf to hand the last two
 // projections to and from the plain walk.
 template <typename Lanes>
-bool ScanStripInBlocks(const ScanPlane& plane, const TriVertex* strip, int32_t count) {
+[[gnu::noinline]] bool ScanStripInBlocks(const ScanPlane& plane, const TriVertex* strip, int32_t count) {
     // A block's loads: 16 bytes from each of its records.
     constexpr std::size_t kBlockSpan = (Lanes::kBlock - 1) * sizeof(TriVertex) + 16;
     constexpr std::size_t kBlockStride = Lanes::kBlock * sizeof(TriVertex);
@@ -103,9 +106,6 @@ bool ScanStripInBlocks(const ScanPlane& plane, const TriVertex* strip, int32_t c
     // A block's edges reach back to the last two vertices of the block before.
     constexpr unsigned kOutsideReach = (1U << (Lanes::kBlock - 2)) - 1;
     const int64_t vertices = StripVertexCount(count);
-    if (vertices < 2 * Lanes::kBlock) {
-        return ScanStripScalar(plane, strip, count);
-    }
     const Lanes lanes(plane, MakeStripBand(plane, strip[0]));
     const TriVertex* last = strip + (vertices - 1);
     typename Lanes::Projections previous = lanes.ProjectionsOf(StripHistory{});
@@ -149,5 +149,40 @@ bool ScanStripInBlocks(const ScanPlane& plane, const TriVertex* strip, int32_t c
     return WalkStrip(plane, strip + k, vertices - k, history);
 }
 
+// The one short-array test: a short array takes the plain loop, inlined
+// with the plane in registers; a longer one the blocks.
+template <typename Lanes>
+[[gnu::always_inline]] inline bool ScanPointsWith(const ScanPlane& plane, const Vec3* points, int32_t count) {
+    constexpr int32_t kTwoBlocks = 2 * Lanes::kBlock;
+    constexpr int32_t kShortest = kTwoBlocks > kShortestVectorPointScan ? kTwoBlocks : kShortestVectorPointScan;
+    return count < kShortest ? ScanPointsPlain(plane, points, count) : ScanPointsInBlocks<Lanes>(plane, points, count);
+}
+
+template <typename Lanes>
+[[gnu::always_inline]] inline bool ScanStripWith(const ScanPlane& plane, const TriVertex* strip, int32_t count) {
+    constexpr int32_t kTwoBlocks = 2 * Lanes::kBlock - 3;  // triangles, of two blocks of vertices
+    constexpr int32_t kShortest = kTwoBlocks > kShortestVectorStrip ? kTwoBlocks : kShortestVectorStrip;
+    return count < kShortest ? ScanStripPlain(plane, strip, count) : ScanStripInBlocks<Lanes>(plane, strip, count);
+}
+
 }  // namespace
 }  // namespace brimvale
+
+// A kernel's four functions (kernels.h), made of its point and strip lanes,
+// under the name the list gives the kernel's object (BRIMVALE_KERNEL_NAME):
+// one source may be built as two kernels.
+#define BRIMVALE_KERNEL_OF_LANES(PointLanes, StripLanes)                                         \
+    namespace brimvale::kernels::BRIMVALE_KERNEL_NAME {                                          \
+    bool ScanPoints(const ScanPlane& plane, const Vec3* points, int32_t count) {                 \
+        return ScanPointsWith<PointLanes>(plane, points, count);                                 \
+    }                                                                                            \
+    bool QueryPoints(const Tri* reference, const Vec3* points, int32_t count) {                  \
+        return ScanPointsWith<PointLanes>(MakeScanPlane(ComputeTriPlane(reference)), points, count); \
+    }                                                                                            \
+    bool ScanStrip(const ScanPlane& plane, const TriVertex* strip, int32_t count) {              \
+        return ScanStripWith<StripLanes>(plane, strip, count);                                   \
+    }                                                                                            \
+    bool QueryStrip(const Tri* reference, const TriVertex* strip, int32_t count) {               \
+        return ScanStripWith<StripLanes>(MakeScanPlane(ComputeTriPlane(reference)), strip, count); \
+    }                                                                                            \
+    }
