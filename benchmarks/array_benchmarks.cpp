@@ -88,10 +88,8 @@ auto AsQuery(Kernel kernel) {
 
 void RegisterPointContenders(const std::string& group, const std::vector<int64_t>& sizes) {
     RegisterPointQuery(group, "plain_scalar", sizes, PlainPointArrayQuery);
-    for (const auto& kernel : brimvale::testing::PointKernels()) {
-        if (kernel.runs_here) {
-            RegisterPointQuery(group, std::string("kernel_") + kernel.name, sizes, AsQuery<Vec3>(kernel.scan));
-        }
+    for (const auto& kernel : brimvale::testing::KernelsRunningHere()) {
+        RegisterPointQuery(group, std::string("kernel_") + kernel.name, sizes, AsQuery<Vec3>(kernel.scan_points));
     }
     RegisterPointQuery(group, "module", sizes, LoadedModule().tri_points);
     RegisterPointQuery(group, "eigen", sizes, EigenPointArrayQuery);
@@ -99,10 +97,8 @@ void RegisterPointContenders(const std::string& group, const std::vector<int64_t
 
 void RegisterStripContenders(const std::string& group, const std::vector<int64_t>& sizes) {
     RegisterStripQuery(group, "plain_scalar", sizes, PlainStripQuery);
-    for (const auto& kernel : brimvale::testing::StripKernels()) {
-        if (kernel.runs_here) {
-            RegisterStripQuery(group, std::string("kernel_") + kernel.name, sizes, AsQuery<TriVertex>(kernel.scan));
-        }
+    for (const auto& kernel : brimvale::testing::KernelsRunningHere()) {
+        RegisterStripQuery(group, std::string("kernel_") + kernel.name, sizes, AsQuery<TriVertex>(kernel.scan_strip));
     }
     RegisterStripQuery(group, "module", sizes, LoadedModule().tri_strip);
 }

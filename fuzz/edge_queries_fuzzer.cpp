@@ -52,12 +52,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
             "CheckTriTriArrayCollision differs from the model");
 
     const brimvale::ScanPlane plane = brimvale::MakeScanPlane(brimvale::ComputeTriPlane(&reference));
-    Require(brimvale::ScanStripScalar(plane, placed.data(), count) == expected, "scalar strip kernel differs from the model");
-    for (const auto& kernel : brimvale::testing::StripKernels()) {
-        if (kernel.runs_here) {
-            Require(kernel.scan(plane, placed.data(), count) == expected, kernel.name);
-            Require(kernel.query(&reference, placed.data(), count) == expected, kernel.name);
-        }
+    for (const auto& kernel : brimvale::testing::KernelsRunningHere()) {
+        Require(kernel.scan_strip(plane, placed.data(), count) == expected, kernel.name);
+        Require(kernel.query_strip(&reference, placed.data(), count) == expected, kernel.name);
     }
 
     if (in.TrapsUnmasked()) {

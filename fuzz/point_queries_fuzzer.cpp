@@ -53,12 +53,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
             "CheckTriPointArrayCollision differs from the model");
 
     const brimvale::ScanPlane plane = brimvale::MakeScanPlane(brimvale::ComputeTriPlane(&reference));
-    Require(brimvale::ScanPointsScalar(plane, placed.data(), count) == expected, "scalar point kernel differs from the model");
-    for (const auto& kernel : brimvale::testing::PointKernels()) {
-        if (kernel.runs_here) {
-            Require(kernel.scan(plane, placed.data(), count) == expected, kernel.name);
-            Require(kernel.query(&reference, placed.data(), count) == expected, kernel.name);
-        }
+    for (const auto& kernel : brimvale::testing::KernelsRunningHere()) {
+        Require(kernel.scan_points(plane, placed.data(), count) == expected, kernel.name);
+        Require(kernel.query_points(&reference, placed.data(), count) == expected, kernel.name);
     }
 
     if (in.TrapsUnmasked()) {

@@ -29,16 +29,21 @@
 #include "brimvale.h"
 #include "geometry/tri_plane.h"
 #include "queries/scan_plane.h"
-#include "support/kernel_list.h"
 #include "support/float_bits.h"
+#include "support/kernel_test.h"
+#include "support/records.h"
 
 namespace {
+
+using brimvale_test::PositionOf;
+
+// A vertex whose host bytes are not zero, which no answer may depend on.
+TriVertex Vertex(float x, float y, float z) { return brimvale_test::Vertex(x, y, z, 0xA5); }
 
 using brimvale::testing::FromBits;
 
 using brimvale::ScanPlane;
-using brimvale::testing::PointKernel;
-using brimvale::testing::StripKernel;
+using brimvale::testing::Kernel;
 
 // Values that stress the arithmetic: specials, extremes and small integers.
 float Adversarial(std::mt19937& rng) {
@@ -61,15 +66,6 @@ float Adversarial(std::mt19937& rng) {
     }
 }
 
-TriVertex Vertex(float x, float y, float z) {
-    TriVertex v{};
-    v.x = x;
-    v.y = y;
-    v.z = z;
-    std::memset(v.host_data, 0xA5, sizeof v.host_data);
-    return v;
-}
-
 // Reference triangles: axis-aligned, sloped, degenerate and random.
 Tri Reference(std::mt19937& rng) {
     auto small = [&] { return static_cast<float>(static_cast<int>(rng() % 11) - 5); };
@@ -89,8 +85,6 @@ Tri Reference(std::mt19937& rng) {
                        Vertex(Adversarial(rng), Adversarial(rng), Adversarial(rng))};
     }
 }
-
-Vec3 PositionOf(const TriVertex& v) { return Vec3{v.x, v.y, v.z}; }
 
 // An integer combination of the reference's vertices: on its plane in
 // exact arithmetic, so rounding, and the order of summation, decide.
@@ -187,21 +181,12 @@ private:
     unsigned char* base_;
 };
 
-template <typename Kernel>
-std::vector<Kernel> Runnable(std::vector<Kernel> kernels) {
-    std::vector<Kernel> runnable;
-    for (const Kernel& k : kernels) {
-        if (k.runs_here) {
-            runnable.push_back(k);
-        }
-    }
-    return runnable;
-}
+class KernelSameness : public brimvale::testing::KernelTest {};
 
-TEST(KernelSameness, PointKernelsAgreeWithScalar) {
+TEST_P(KernelSameness, PointKernelsAgreeWithScalar) {
+    const Kernel& k = GetParam();
     std::mt19937 rng(20261222);
     PageArena arena;
-    const auto kernels = Runnable(brimvale::testing::PointKernels());
     for (int round = 0; round < 20000; ++round) {
         const Tri reference = Reference(rng);
         const ScanPlane plane = PlaneOf(reference);
@@ -212,40 +197,37 @@ TEST(KernelSameness, PointKernelsAgreeWithScalar) {
         }
         const Vec3* placed = arena.PlaceAcrossSeam(points, rng() % (n * sizeof(Vec3) + 1));
         for (int32_t count = -1; count <= static_cast<int32_t>(n); ++count) {
-            const bool expected = brimvale::ScanPointsScalar(plane, placed, count);
-            for (const PointKernel& k : kernels) {
-                ASSERT_EQ(k.scan(plane, placed, count), expected) << k.name << " round " << round << " count " << count;
-                // The whole query derives the plane in the kernel's own
-                // instruction set; it must still be this plane.
-                ASSERT_EQ(k.query(&reference, placed, count), expected)
-                    << k.name << " query, round " << round << " count " << count;
-            }
+            const bool expected = brimvale::kernels::scalar::ScanPoints(plane, placed, count);
+            ASSERT_EQ(k.scan_points(plane, placed, count), expected) << k.name << " round " << round << " count " << count;
+            // The whole query derives the plane in the kernel's own
+            // instruction set; it must still be this plane.
+            ASSERT_EQ(k.query_points(&reference, placed, count), expected)
+                << k.name << " query, round " << round << " count " << count;
         }
     }
 }
 
-TEST(KernelSameness, SingleHitFoundInEveryLaneAndTail) {
+TEST_P(KernelSameness, SingleHitFoundInEveryLaneAndTail) {
+    const Kernel& k = GetParam();
     const Tri floor{Vertex(0, 2, 0), Vertex(1, 2, 0), Vertex(0, 2, 1)};
     const ScanPlane plane = PlaneOf(floor);
     const float on_plane_values[] = {2.0f, std::numeric_limits<float>::quiet_NaN()};
-    for (const PointKernel& k : Runnable(brimvale::testing::PointKernels())) {
-        for (int n = 1; n <= 37; ++n) {
-            for (int hit = 0; hit < n; ++hit) {
-                for (float y : on_plane_values) {
-                    std::vector<Vec3> points(static_cast<size_t>(n), Vec3{1.0f, std::nextafter(2.0f, 3.0f), 1.0f});
-                    points[static_cast<size_t>(hit)].y = y;
-                    EXPECT_TRUE(k.scan(plane, points.data(), n)) << k.name << " n " << n << " hit " << hit;
-                    EXPECT_FALSE(k.scan(plane, points.data(), hit)) << k.name << " n " << n << " hit " << hit;
-                }
+    for (int n = 1; n <= 37; ++n) {
+        for (int hit = 0; hit < n; ++hit) {
+            for (float y : on_plane_values) {
+                std::vector<Vec3> points(static_cast<size_t>(n), Vec3{1.0f, std::nextafter(2.0f, 3.0f), 1.0f});
+                points[static_cast<size_t>(hit)].y = y;
+                EXPECT_TRUE(k.scan_points(plane, points.data(), n)) << k.name << " n " << n << " hit " << hit;
+                EXPECT_FALSE(k.scan_points(plane, points.data(), hit)) << k.name << " n " << n << " hit " << hit;
             }
         }
     }
 }
 
-TEST(KernelSameness, StripKernelsAgreeWithScalar) {
+TEST_P(KernelSameness, StripKernelsAgreeWithScalar) {
+    const Kernel& k = GetParam();
     std::mt19937 rng(7);
     PageArena arena;
-    const auto kernels = Runnable(brimvale::testing::StripKernels());
     for (int round = 0; round < 20000; ++round) {
         const Tri reference = Reference(rng);
         const ScanPlane plane = PlaneOf(reference);
@@ -259,14 +241,12 @@ TEST(KernelSameness, StripKernelsAgreeWithScalar) {
         }
         const TriVertex* placed = arena.PlaceAcrossSeam(strip, rng() % (n * sizeof(TriVertex) + 1));
         for (int32_t count = -1; count <= static_cast<int32_t>(n) - 3; ++count) {
-            const bool expected = brimvale::ScanStripScalar(plane, placed, count);
-            for (const StripKernel& k : kernels) {
-                ASSERT_EQ(k.scan(plane, placed, count), expected) << k.name << " round " << round << " count " << count;
-                // The whole query derives the plane in the kernel's own
-                // instruction set; it must still be this plane.
-                ASSERT_EQ(k.query(&reference, placed, count), expected)
-                    << k.name << " query, round " << round << " count " << count;
-            }
+            const bool expected = brimvale::kernels::scalar::ScanStrip(plane, placed, count);
+            ASSERT_EQ(k.scan_strip(plane, placed, count), expected) << k.name << " round " << round << " count " << count;
+            // The whole query derives the plane in the kernel's own
+            // instruction set; it must still be this plane.
+            ASSERT_EQ(k.query_strip(&reference, placed, count), expected)
+                << k.name << " query, round " << round << " count " << count;
         }
     }
 }
@@ -274,13 +254,13 @@ TEST(KernelSameness, StripKernelsAgreeWithScalar) {
 // Points whose binary32 distance is rounding noise around a binary64 zero,
 // at every magnitude: where a coarse binary32 test could wrongly clear a
 // point the plain scan finds on the plane.
-TEST(KernelSameness, PointsAtRoundingDistanceFromThePlane) {
+TEST_P(KernelSameness, PointsAtRoundingDistanceFromThePlane) {
+    const Kernel& k = GetParam();
     std::mt19937 rng(4242);
     auto coordinate = [&](int exponent) {
         const auto mantissa = static_cast<float>(static_cast<int>(rng() % (1u << 24)) - (1 << 23));
         return std::ldexp(mantissa, exponent - 23);
     };
-    const auto kernels = Runnable(brimvale::testing::PointKernels());
     int hits = 0;
     for (int round = 0; round < 4000; ++round) {
         const int exponent = static_cast<int>(rng() % 240) - 160;  // subnormal to large
@@ -299,11 +279,9 @@ TEST(KernelSameness, PointsAtRoundingDistanceFromThePlane) {
             }
         }
         const auto count = static_cast<int32_t>(points.size());
-        const bool expected = brimvale::ScanPointsScalar(plane, points.data(), count);
+        const bool expected = brimvale::kernels::scalar::ScanPoints(plane, points.data(), count);
         hits += expected ? 1 : 0;
-        for (const PointKernel& k : kernels) {
-            ASSERT_EQ(k.scan(plane, points.data(), count), expected) << k.name << " round " << round;
-        }
+        ASSERT_EQ(k.scan_points(plane, points.data(), count), expected) << k.name << " round " << round;
     }
     EXPECT_GT(hits, 400) << "too few points landed on the plane";
 }
@@ -312,7 +290,8 @@ TEST(KernelSameness, PointsAtRoundingDistanceFromThePlane) {
 // first two products overflows, yet the binary64 distance is exactly zero.
 // A binary32 test that took the overflow for a large distance would clear
 // the point.
-TEST(KernelSameness, Binary32OverflowDoesNotHideAHit) {
+TEST_P(KernelSameness, Binary32OverflowDoesNotHideAHit) {
+    const Kernel& k = GetParam();
     const float big_y = 0x1.8p127f;
     const float step = 0x1p104f;  // an ulp of big_y
     const Tri reference{Vertex(0, big_y, 0), Vertex(1, big_y, 1), Vertex(0, big_y - step, step)};
@@ -320,13 +299,11 @@ TEST(KernelSameness, Binary32OverflowDoesNotHideAHit) {
     const float huge = 2.96e38f;
     const Vec3 on_plane{static_cast<float>(2.0 * huge - double{big_y}), huge, huge};
     ASSERT_EQ(double{on_plane.x}, 2.0 * huge - double{big_y});
-    ASSERT_TRUE(brimvale::ScanPointsScalar(plane, &on_plane, 1)) << "the point must lie on the plane";
-    for (const PointKernel& k : Runnable(brimvale::testing::PointKernels())) {
-        for (int n = 1; n <= 40; ++n) {
-            std::vector<Vec3> points(static_cast<size_t>(n), Vec3{huge, huge, -huge});
-            points.back() = on_plane;
-            EXPECT_TRUE(k.scan(plane, points.data(), n)) << k.name << " n " << n;
-        }
+    ASSERT_TRUE(brimvale::kernels::scalar::ScanPoints(plane, &on_plane, 1)) << "the point must lie on the plane";
+    for (int n = 1; n <= 40; ++n) {
+        std::vector<Vec3> points(static_cast<size_t>(n), Vec3{huge, huge, -huge});
+        points.back() = on_plane;
+        EXPECT_TRUE(k.scan_points(plane, points.data(), n)) << k.name << " n " << n;
     }
 }
 
@@ -336,24 +313,23 @@ TEST(KernelSameness, Binary32OverflowDoesNotHideAHit) {
 // at some of these magnitudes two of them flush to zero, and a binary32 test
 // must not take the remaining term for a distance. The points lie exactly on
 // a plane through the origin with a unit normal.
-TEST(KernelSameness, FlushToZeroDoesNotHideAHit) {
+TEST_P(KernelSameness, FlushToZeroDoesNotHideAHit) {
+    const Kernel& k = GetParam();
     const double c = 0.57735026f;  // 1/sqrt(3) in binary32
     const ScanPlane plane{c, c, c, 0.0};
-    for (const PointKernel& k : Runnable(brimvale::testing::PointKernels())) {
-        for (int exponent = -147; exponent <= -100; ++exponent) {
-            const float t = std::ldexp(1.0f, exponent);
-            const Vec3 on_plane{-1.5f * t, 0.75f * t, 0.75f * t};
-            for (int n = 1; n <= 40; n += 13) {
-                std::vector<Vec3> points(static_cast<size_t>(n), Vec3{1, 1, 1});
-                points.back() = on_plane;
-                const unsigned int caller = _mm_getcsr();
-                _mm_setcsr(caller | 0x8000U);  // flush-to-zero
-                const bool answer = k.scan(plane, points.data(), n);
-                const bool expected = brimvale::ScanPointsScalar(plane, points.data(), n);
-                _mm_setcsr(caller);
-                EXPECT_TRUE(expected);
-                EXPECT_EQ(answer, expected) << k.name << " n " << n << " 2^" << exponent;
-            }
+    for (int exponent = -147; exponent <= -100; ++exponent) {
+        const float t = std::ldexp(1.0f, exponent);
+        const Vec3 on_plane{-1.5f * t, 0.75f * t, 0.75f * t};
+        for (int n = 1; n <= 40; n += 13) {
+            std::vector<Vec3> points(static_cast<size_t>(n), Vec3{1, 1, 1});
+            points.back() = on_plane;
+            const unsigned int caller = _mm_getcsr();
+            _mm_setcsr(caller | 0x8000U);  // flush-to-zero
+            const bool answer = k.scan_points(plane, points.data(), n);
+            const bool expected = brimvale::kernels::scalar::ScanPoints(plane, points.data(), n);
+            _mm_setcsr(caller);
+            EXPECT_TRUE(expected);
+            EXPECT_EQ(answer, expected) << k.name << " n " << n << " 2^" << exponent;
         }
     }
 }
@@ -364,10 +340,10 @@ TEST(KernelSameness, FlushToZeroDoesNotHideAHit) {
 // by rounding alone. The first vertex sits at the geometric middle, where a
 // band test that allowed too wide a ratio between distances would clear
 // both ends of that edge.
-TEST(KernelSameness, RoundingHitsAcrossTheBand) {
+TEST_P(KernelSameness, RoundingHitsAcrossTheBand) {
+    const Kernel& kernel = GetParam();
     const Tri floor{Vertex(0, 0, 0), Vertex(1, 0, 0), Vertex(0, 0, 1)};
     const ScanPlane plane = PlaneOf(floor);
-    const auto kernels = Runnable(brimvale::testing::StripKernels());
     for (float side : {1.0f, -1.0f}) {
         for (int k = 10; k <= 80; k += 7) {
             const float huge = side * 0x1p20f;
@@ -377,12 +353,10 @@ TEST(KernelSameness, RoundingHitsAcrossTheBand) {
                 strip[0].y = std::ldexp(huge, -k / 2);
                 strip[static_cast<size_t>(at)].y = close;
                 const auto count = static_cast<int32_t>(strip.size() - 3);
-                const bool expected = brimvale::ScanStripScalar(plane, strip.data(), count);
+                const bool expected = brimvale::kernels::scalar::ScanStrip(plane, strip.data(), count);
                 EXPECT_EQ(expected, k > 53) << "k " << k;
-                for (const StripKernel& kernel : kernels) {
-                    EXPECT_EQ(kernel.scan(plane, strip.data(), count), expected)
-                        << kernel.name << " side " << side << " k " << k << " at " << at;
-                }
+                EXPECT_EQ(kernel.scan_strip(plane, strip.data(), count), expected)
+                    << "side " << side << " k " << k << " at " << at;
             }
         }
     }
@@ -391,22 +365,21 @@ TEST(KernelSameness, RoundingHitsAcrossTheBand) {
 // One edge in a long strip ends on the plane, at every position: the
 // kernels must see t = 0 and t = 1 there exactly as the scalar kernel does,
 // in either edge direction, and find nothing else.
-TEST(KernelSameness, EdgeEndingOnPlaneFoundAtEveryPosition) {
+TEST_P(KernelSameness, EdgeEndingOnPlaneFoundAtEveryPosition) {
+    const Kernel& k = GetParam();
     const Tri floor{Vertex(0, 2, 0), Vertex(1, 2, 0), Vertex(0, 2, 1)};
     const ScanPlane plane = PlaneOf(floor);
-    for (const StripKernel& k : Runnable(brimvale::testing::StripKernels())) {
-        for (int n = 3; n <= 30; ++n) {
-            for (int touch = 0; touch < n; ++touch) {
-                std::vector<TriVertex> strip;
-                for (int i = 0; i < n; ++i) {
-                    strip.push_back(Vertex(static_cast<float>(i), 3.0f + static_cast<float>(i % 3), 0.0f));
-                }
-                strip[static_cast<size_t>(touch)].y = 2.0f;
-                const int32_t count = n - 3;
-                EXPECT_EQ(k.scan(plane, strip.data(), count), brimvale::ScanStripScalar(plane, strip.data(), count))
-                    << k.name << " n " << n << " touch " << touch;
-                EXPECT_TRUE(k.scan(plane, strip.data(), count)) << k.name << " n " << n << " touch " << touch;
+    for (int n = 3; n <= 30; ++n) {
+        for (int touch = 0; touch < n; ++touch) {
+            std::vector<TriVertex> strip;
+            for (int i = 0; i < n; ++i) {
+                strip.push_back(Vertex(static_cast<float>(i), 3.0f + static_cast<float>(i % 3), 0.0f));
             }
+            strip[static_cast<size_t>(touch)].y = 2.0f;
+            const int32_t count = n - 3;
+            EXPECT_EQ(k.scan_strip(plane, strip.data(), count), brimvale::kernels::scalar::ScanStrip(plane, strip.data(), count))
+                << k.name << " n " << n << " touch " << touch;
+            EXPECT_TRUE(k.scan_strip(plane, strip.data(), count)) << k.name << " n " << n << " touch " << touch;
         }
     }
 }
@@ -415,24 +388,23 @@ TEST(KernelSameness, EdgeEndingOnPlaneFoundAtEveryPosition) {
 // from one of them to a finite vertex gives t = -0 or +0, a hit, although
 // both ends lie on the same side of the plane; edges between two of them
 // are skipped.
-TEST(KernelSameness, InfiniteVerticesAtEveryPosition) {
+TEST_P(KernelSameness, InfiniteVerticesAtEveryPosition) {
+    const Kernel& k = GetParam();
     const Tri floor{Vertex(0, 2, 0), Vertex(1, 2, 0), Vertex(0, 2, 1)};
     const ScanPlane plane = PlaneOf(floor);
     const float infinity = std::numeric_limits<float>::infinity();
-    for (const StripKernel& k : Runnable(brimvale::testing::StripKernels())) {
-        for (const float y : {infinity, -infinity}) {
-            for (int n = 3; n <= 30; ++n) {
-                for (int run = 1; run <= 3; ++run) {
-                    for (int first = 0; first + run <= n; ++first) {
-                        std::vector<TriVertex> strip;
-                        for (int i = 0; i < n; ++i) {
-                            const bool infinite = i >= first && i < first + run;
-                            strip.push_back(Vertex(static_cast<float>(i), infinite ? y : 3.0f + static_cast<float>(i % 3), 0.0f));
-                        }
-                        const int32_t count = n - 3;
-                        EXPECT_EQ(k.scan(plane, strip.data(), count), brimvale::ScanStripScalar(plane, strip.data(), count))
-                            << k.name << " n " << n << " infinite vertices from " << first << ", " << run << " of them, y " << y;
+    for (const float y : {infinity, -infinity}) {
+        for (int n = 3; n <= 30; ++n) {
+            for (int run = 1; run <= 3; ++run) {
+                for (int first = 0; first + run <= n; ++first) {
+                    std::vector<TriVertex> strip;
+                    for (int i = 0; i < n; ++i) {
+                        const bool infinite = i >= first && i < first + run;
+                        strip.push_back(Vertex(static_cast<float>(i), infinite ? y : 3.0f + static_cast<float>(i % 3), 0.0f));
                     }
+                    const int32_t count = n - 3;
+                    EXPECT_EQ(k.scan_strip(plane, strip.data(), count), brimvale::kernels::scalar::ScanStrip(plane, strip.data(), count))
+                        << k.name << " n " << n << " infinite vertices from " << first << ", " << run << " of them, y " << y;
                 }
             }
         }
@@ -442,48 +414,50 @@ TEST(KernelSameness, InfiniteVerticesAtEveryPosition) {
 // Strips through a sloped reference triangle's own corners: the corners lie
 // on the plane up to rounding, so rounding alone, in the order the
 // projections are summed, decides which edges at them count.
-TEST(KernelSameness, CoplanarStripsOnSlopedPlanes) {
+TEST_P(KernelSameness, CoplanarStripsOnSlopedPlanes) {
+    const Kernel& k = GetParam();
     std::mt19937 rng(99);
     // Full mantissas over mixed magnitudes, so the projections' sums round.
     auto coordinate = [&] {
         const auto mantissa = static_cast<float>(static_cast<int>(rng() % (1u << 24)) - (1 << 23));
         return std::ldexp(mantissa, static_cast<int>(rng() % 41) - 40);
     };
-    for (const StripKernel& k : Runnable(brimvale::testing::StripKernels())) {
-        int hits = 0;
-        int misses = 0;
-        for (int round = 0; round < 10000; ++round) {
-            const Tri reference{Vertex(coordinate(), coordinate(), coordinate()),
-                                Vertex(coordinate(), coordinate(), coordinate()),
-                                Vertex(coordinate(), coordinate(), coordinate())};
-            const ScanPlane plane = PlaneOf(reference);
-            const TriVertex* corners[] = {&reference.v0, &reference.v1, &reference.v2};
-            // Off the plane by a few units, all on one side, but for a short
-            // run of corners somewhere along the strip: the edges into and
-            // within that run decide, wherever the vector blocks fall.
-            std::vector<TriVertex> strip(8 + rng() % 40);
-            const float side = rng() % 2 == 0 ? 1.0f : -1.0f;
-            for (TriVertex& v : strip) {
-                const TriVertex& c = *corners[rng() % 3];
-                const float lift = side * static_cast<float>(1 + rng() % 3);
-                v = Vertex(c.x + lift * static_cast<float>(plane.nx), c.y + lift * static_cast<float>(plane.ny),
-                           c.z + lift * static_cast<float>(plane.nz));
-            }
-            const size_t run = rng() % strip.size();
-            for (size_t i = run; i < std::min(strip.size(), run + 1 + rng() % 3); ++i) {
-                strip[i] = *corners[rng() % 3];
-            }
-            // Every prefix of the strip, so that each edge's own answer shows.
-            for (int32_t count = 0; count <= static_cast<int32_t>(strip.size()) - 3; ++count) {
-                const bool expected = brimvale::ScanStripScalar(plane, strip.data(), count);
-                (expected ? hits : misses) += 1;
-                ASSERT_EQ(k.scan(plane, strip.data(), count), expected) << k.name << " round " << round;
-            }
+    int hits = 0;
+    int misses = 0;
+    for (int round = 0; round < 10000; ++round) {
+        const Tri reference{Vertex(coordinate(), coordinate(), coordinate()),
+                            Vertex(coordinate(), coordinate(), coordinate()),
+                            Vertex(coordinate(), coordinate(), coordinate())};
+        const ScanPlane plane = PlaneOf(reference);
+        const TriVertex* corners[] = {&reference.v0, &reference.v1, &reference.v2};
+        // Off the plane by a few units, all on one side, but for a short
+        // run of corners somewhere along the strip: the edges into and
+        // within that run decide, wherever the vector blocks fall.
+        std::vector<TriVertex> strip(8 + rng() % 40);
+        const float side = rng() % 2 == 0 ? 1.0f : -1.0f;
+        for (TriVertex& v : strip) {
+            const TriVertex& c = *corners[rng() % 3];
+            const float lift = side * static_cast<float>(1 + rng() % 3);
+            v = Vertex(c.x + lift * static_cast<float>(plane.nx), c.y + lift * static_cast<float>(plane.ny),
+                       c.z + lift * static_cast<float>(plane.nz));
         }
-        // Both answers must be common, or the case decides nothing.
-        EXPECT_GT(hits, 3000) << "too few hits were generated";
-        EXPECT_GT(misses, 3000) << "too few misses were generated";
+        const size_t run = rng() % strip.size();
+        for (size_t i = run; i < std::min(strip.size(), run + 1 + rng() % 3); ++i) {
+            strip[i] = *corners[rng() % 3];
+        }
+        // Every prefix of the strip, so that each edge's own answer shows.
+        for (int32_t count = 0; count <= static_cast<int32_t>(strip.size()) - 3; ++count) {
+            const bool expected = brimvale::kernels::scalar::ScanStrip(plane, strip.data(), count);
+            (expected ? hits : misses) += 1;
+            ASSERT_EQ(k.scan_strip(plane, strip.data(), count), expected) << k.name << " round " << round;
+        }
     }
+    // Both answers must be common, or the case decides nothing.
+    EXPECT_GT(hits, 3000) << "too few hits were generated";
+    EXPECT_GT(misses, 3000) << "too few misses were generated";
 }
+
+
+BRIMVALE_TEST_EVERY_KERNEL(KernelSameness);
 
 }  // namespace

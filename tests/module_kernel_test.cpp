@@ -3,12 +3,14 @@
 // then holds the chosen kernel's address; this test reads those slots in
 // the loaded module and names the kernels they point at, using the
 // module's own symbol table.
+#include <cxxabi.h>
 #include <dlfcn.h>
 #include <elf.h>
 #include <gtest/gtest.h>
 #include <link.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -16,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "queries/cpu_features.h"
+#include "queries/kernels/kernel_choice.h"
 
 namespace {
 
@@ -49,6 +51,14 @@ private:
     std::vector<char> bytes_;
 };
 
+std::string Demangled(const char* name) {
+    int status = 0;
+    char* readable = abi::__cxa_demangle(name, nullptr, nullptr, &status);
+    const std::string result = status == 0 ? readable : name;
+    std::free(readable);
+    return result;
+}
+
 // The name of the function at a module-relative address.
 std::string SymbolAt(const ElfFile& elf, uint64_t address) {
     for (const Elf64_Shdr* table : elf.Sections(SHT_SYMTAB)) {
@@ -56,7 +66,7 @@ std::string SymbolAt(const ElfFile& elf, uint64_t address) {
         for (uint64_t i = 0; i < table->sh_size / sizeof(Elf64_Sym); ++i) {
             const Elf64_Sym& symbol = elf.At<Elf64_Sym>(table->sh_offset)[i];
             if (ELF64_ST_TYPE(symbol.st_info) == STT_FUNC && symbol.st_value == address) {
-                return names + symbol.st_name;
+                return Demangled(names + symbol.st_name);
             }
         }
     }
@@ -84,25 +94,11 @@ TEST(ModuleKernel, LoaderBoundTheKernelsChosenForThisCpu) {
             bound.insert(SymbolAt(elf, target - map->l_addr));
         }
     }
-    // The choice the resolvers make, asked of the same CPU check.
-    const char* isa = "Sse2";
-    switch (brimvale::PreferredKernelIsa()) {
-        case brimvale::KernelIsa::kAvx2:
-            isa = "Avx2";
-            break;
-        case brimvale::KernelIsa::kAvx128:
-            isa = "Avx128";
-            break;
-        case brimvale::KernelIsa::kSse2:
-            break;
-    }
-    ASSERT_EQ(bound.size(), 2U);
-    for (const std::string& kernel : bound) {
-        EXPECT_NE(kernel.find(isa), std::string::npos) << "the loader bound " << kernel;
-    }
-    const std::string all = *bound.begin() + " " + *bound.rbegin();
-    EXPECT_NE(all.find("QueryPoints"), std::string::npos) << all;
-    EXPECT_NE(all.find("QueryStrip"), std::string::npos) << all;
+    // The choice the resolvers make, asked of the same chooser.
+    const std::string kernel = std::string("brimvale::kernels::") + brimvale::ChooseKernel().name + "::";
+    const std::set<std::string> expected = {kernel + "QueryPoints(Tri const*, Vec3 const*, int)",
+                                            kernel + "QueryStrip(Tri const*, TriVertex const*, int)"};
+    EXPECT_EQ(bound, expected);
 }
 
 }  // namespace

@@ -1,10 +1,9 @@
 // The two edge-crossing entry points.
 #include "brimvale.h"
 #include "geometry/tri_plane.h"
+#include "queries/dispatch.h"
 #include "queries/edge_crossing.h"
 #include "queries/scan_plane.h"
-#include "queries/scan_dispatch.h"
-#include "queries/strip_scan.h"
 #include "queries/trap_guard.h"
 
 using namespace brimvale;
@@ -36,15 +35,11 @@ bool CheckTriTriCollision(const Tri* reference, const Tri* second) {
 }
 
 bool CheckTriTriArrayCollision(const Tri* reference, const TriVertex* strip, int32_t count) {
-    try {
-        // A caller that traps on floating-point exceptions gets the plain
-        // scan with them masked, and a trap turned into false (trap_guard.h).
-        CallerFpState caller;
-        if (!CallerUnmasksTraps(caller)) {
-            return QueryStrip(reference, strip, count);
-        }
-        return AnswerWithTrapsMasked(caller, QueryStripScalar, reference, strip, count);
-    } catch (...) {
-        return false;
+    // A caller that traps on floating-point exceptions gets the plain scan
+    // with them masked, and a trap turned into false (trap_guard.h).
+    CallerFpState caller;
+    if (!CallerUnmasksTraps(caller)) {
+        return QueryStrip(reference, strip, count);
     }
+    return AnswerWithTrapsMasked(caller, kernels::scalar::QueryStrip, reference, strip, count);
 }

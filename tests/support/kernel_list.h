@@ -1,48 +1,44 @@
-// Every scan kernel built into this library, for tests, fuzzers and
-// benchmarks that run them side by side.
+// Every kernel built into this library, from the library's one list, for
+// tests, fuzzers and benchmarks that run them side by side.
 #pragma once
 
+#include <string>
 #include <vector>
 
-#include "queries/point_scan.h"
-#include "queries/strip_scan.h"
-#if defined(BRIMVALE_X86_KERNELS)
-#include "queries/cpu_features.h"
-#endif
+#include "queries/kernels/kernel_choice.h"
+#include "queries/kernels/kernels.h"
 
 namespace brimvale::testing {
 
-template <typename Kernel, typename Query>
-struct NamedKernel {
+struct Kernel {
     const char* name;
-    Kernel scan;
-    Query query;     // the whole array query built with this kernel
-    bool runs_here;  // false when this CPU lacks the instructions
+    bool runs_here;  // false when this CPU or OS lacks what the kernel needs
+    PointScan scan_points;
+    PointQuery query_points;  // the whole array query built with this kernel
+    StripScan scan_strip;
+    StripQuery query_strip;
 };
 
-using PointKernel = NamedKernel<PointScanKernel, PointQuery>;
-using StripKernel = NamedKernel<StripScanKernel, StripQuery>;
-
-inline std::vector<PointKernel> PointKernels() {
+inline std::vector<Kernel> Kernels() {
     return {
-        {"scalar", ScanPointsScalar, QueryPointsScalar, true},
-#if defined(BRIMVALE_X86_KERNELS)
-        {"sse2", ScanPointsSse2, QueryPointsSse2, true},
-        {"avx128", ScanPointsAvx128, QueryPointsAvx128, CpuSupportsAvx()},
-        {"avx2", ScanPointsAvx2, QueryPointsAvx2, CpuSupportsAvx2()},
-#endif
+#define BRIMVALE_KERNEL(kernel, runs_here, preferred)                                               \
+    Kernel{#kernel, (runs_here), kernels::kernel::ScanPoints, kernels::kernel::QueryPoints, \
+           kernels::kernel::ScanStrip, kernels::kernel::QueryStrip},
+        BRIMVALE_KERNELS
+#undef BRIMVALE_KERNEL
     };
 }
 
-inline std::vector<StripKernel> StripKernels() {
-    return {
-        {"scalar", ScanStripScalar, QueryStripScalar, true},
-#if defined(BRIMVALE_X86_KERNELS)
-        {"sse2", ScanStripSse2, QueryStripSse2, true},
-        {"avx128", ScanStripAvx128, QueryStripAvx128, CpuSupportsAvx()},
-        {"avx2", ScanStripAvx2, QueryStripAvx2, CpuSupportsAvx2()},
-#endif
-    };
+// The kernels this CPU runs, for loops over all of them; parameterised
+// tests take Kernels() and skip the others by name.
+inline std::vector<Kernel> KernelsRunningHere() {
+    std::vector<Kernel> running;
+    for (const Kernel& kernel : Kernels()) {
+        if (kernel.runs_here) {
+            running.push_back(kernel);
+        }
+    }
+    return running;
 }
 
 }  // namespace brimvale::testing

@@ -1,11 +1,13 @@
-#include "queries/cpu_features.h"
+#include "queries/kernels/x86/cpu_features.h"
 
 #include <cpuid.h>
 
+#include "queries/kernels/loader_time_code.h"
+
 namespace brimvale {
 
-// This runs inside the loader's symbol resolver, before any sanitizer
-// runtime is set up, so it must not be instrumented.
+// All of these run inside the loader's symbol resolvers, before any
+// sanitizer runtime is set up, so they must not be instrumented.
 BRIMVALE_LOADER_TIME_CODE
 bool CpuSupportsAvx() {
     unsigned eax = 0;
@@ -53,14 +55,6 @@ bool CpuSplits256BitOperations() {
     const unsigned family = ((eax >> 8) & 0xfU) + ((eax >> 20) & 0xffU);
     const unsigned model = ((eax >> 4) & 0xfU) | ((eax >> 12) & 0xf0U);
     return family == 0x17 && model < 0x30;
-}
-
-BRIMVALE_LOADER_TIME_CODE
-KernelIsa PreferredKernelIsa() {
-    if (CpuSupportsAvx2() && !CpuSplits256BitOperations()) {
-        return KernelIsa::kAvx2;
-    }
-    return CpuSupportsAvx() ? KernelIsa::kAvx128 : KernelIsa::kSse2;
 }
 
 }  // namespace brimvale

@@ -1,23 +1,31 @@
 // The loops shared by the vector kernels. Each kernel file supplies its
-// Lanes (how to load a block and test it in its instruction set) and
-// instantiates these loops for them; internal linkage keeps every
-// instantiation in its own file, built for its own instruction set.
+// Lanes (how to load a block and test it in its instruction set) and makes
+// its four functions of them with BRIMVALE_KERNEL_OF_LANES, at the end of
+// this file; internal linkage keeps every instantiation in its own file,
+// built for its own instruction set.
 #pragma once
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
 #include "brimvale.h"
-#include "queries/page_bounds.h"
-#include "queries/point_scan.h"
+#include "geometry/tri_plane.h"
+#include "queries/kernels/kernels.h"
+#include "queries/kernels/page_bounds.h"
+#include "queries/kernels/strip_prefilter.h"
+#include "queries/plain_scans.h"
 #include "queries/scan_plane.h"
-#include "queries/strip_prefilter.h"
-#include "queries/strip_scan.h"
-#include "queries/strip_walk.h"
 
 namespace brimvale {
 namespace {
+
+// Below this many points, or strip triangles (counted as `count`), setting
+// up vector lanes costs more than they save.
+constexpr int32_t kShortestVectorPointScan = 16;
+constexpr int32_t kShortestVectorStrip = 2;
+
+// Not std::min, for the reason in scan_plane.h.
+inline int64_t Smaller(int64_t a, int64_t b) { return a < b ? a : b; }
 
 // Far enough ahead to cover the memory latency. A prefetch never faults, but
 // one aimed at an unmapped page can cost as much as a cache miss while the
@@ -41,19 +49,16 @@ inline void PrefetchAhead(const void* at, const void* last) {
 // a bit per point the prefilter clears, all kBlock bits when it clears the
 // whole block; and bool AnyOnPlane(const Vec3*), the exact test of a block.
 template <typename Lanes>
-bool ScanPointsInBlocks(const ScanPlane& plane, const Vec3* points, int32_t count) {
+[[gnu::noinline]] bool ScanPointsInBlocks(const ScanPlane& plane, const Vec3* points, int32_t count) {
     constexpr std::size_t kBlockBytes = Lanes::kBlock * sizeof(Vec3);
     constexpr unsigned kAllLanes = (1U << Lanes::kBlock) - 1;
-    if (count < kShortestVectorPointScan) {
-        return ScanPointsScalar(plane, points, count);
-    }
     const Lanes lanes(plane);
     const Vec3* last = points + (count - 1);
     int64_t i = 0;  // 64-bit: i + kBlock never overflows
     while (i + Lanes::kBlock <= count) {
         if (!OnOnePage(points + i, kBlockBytes)) {
             // Across a page seam, the plain way, point by point.
-            if (ScanPointsScalar(plane, points + i, Lanes::kBlock)) {
+            if (ScanPointsPlain(plane, points + i, Lanes::kBlock)) {
                 return true;
             }
             i += Lanes::kBlock;
@@ -61,7 +66,7 @@ bool ScanPointsInBlocks(const ScanPlane& plane, const Vec3* points, int32_t coun
         }
         // The blocks up to the next seam, with no check each. Every lane is
         // a point before count, so any hit is the answer.
-        const int64_t end = std::min<int64_t>(count, i + BlocksOnPage(points + i, kBlockBytes, kBlockBytes) * Lanes::kBlock);
+        const int64_t end = Smaller(count, i + BlocksOnPage(points + i, kBlockBytes, kBlockBytes) * Lanes::kBlock);
         // Two blocks a turn and one branch, while the prefilter clears them;
         // the rare pair it cannot clear takes the exact test outside the hot
         // loop, which then keeps its constants in registers.
@@ -85,7 +90,7 @@ bool ScanPointsInBlocks(const ScanPlane& plane, const Vec3* points, int32_t coun
             }
         }
     }
-    return ScanPointsScalar(plane, points + i, static_cast<int32_t>(count - i));
+    return ScanPointsPlain(plane, points + i, static_cast<int32_t>(count - i));
 }
 
 // Lanes: kBlock vertices per test; a Projections record for a block's
@@ -95,7 +100,7 @@ bool ScanPointsInBlocks(const ScanPlane& plane, const Vec3* points, int32_t coun
 // block's vertices; and HistoryOf / ProjectionsOf to hand the last two
 // projections to and from the plain walk.
 template <typename Lanes>
-bool ScanStripInBlocks(const ScanPlane& plane, const TriVertex* strip, int32_t count) {
+[[gnu::noinline]] bool ScanStripInBlocks(const ScanPlane& plane, const TriVertex* strip, int32_t count) {
     // A block's loads: 16 bytes from each of its records.
     constexpr std::size_t kBlockSpan = (Lanes::kBlock - 1) * sizeof(TriVertex) + 16;
     constexpr std::size_t kBlockStride = Lanes::kBlock * sizeof(TriVertex);
@@ -103,8 +108,11 @@ bool ScanStripInBlocks(const ScanPlane& plane, const TriVertex* strip, int32_t c
     // A block's edges reach back to the last two vertices of the block before.
     constexpr unsigned kOutsideReach = (1U << (Lanes::kBlock - 2)) - 1;
     const int64_t vertices = StripVertexCount(count);
+    // Fewer vertices than two blocks gain nothing from the lanes: the scalar
+    // kernel, called rather than inlined, which keeps this loop's code and
+    // the query's own short path (count < kShortestVectorStrip) small.
     if (vertices < 2 * Lanes::kBlock) {
-        return ScanStripScalar(plane, strip, count);
+        return kernels::scalar::ScanStrip(plane, strip, count);
     }
     const Lanes lanes(plane, MakeStripBand(plane, strip[0]));
     const TriVertex* last = strip + (vertices - 1);
@@ -122,7 +130,7 @@ bool ScanStripInBlocks(const ScanPlane& plane, const TriVertex* strip, int32_t c
             continue;
         }
         // The blocks up to the next seam, with no check each.
-        const int64_t end = std::min<int64_t>(vertices, k + BlocksOnPage(strip + k, kBlockSpan, kBlockStride) * Lanes::kBlock);
+        const int64_t end = Smaller(vertices, k + BlocksOnPage(strip + k, kBlockSpan, kBlockStride) * Lanes::kBlock);
         // Two blocks a turn and one branch, while every vertex their edges
         // touch lies in the band; the rare pair outside it takes the edge
         // tests.
@@ -149,5 +157,38 @@ bool ScanStripInBlocks(const ScanPlane& plane, const TriVertex* strip, int32_t c
     return WalkStrip(plane, strip + k, vertices - k, history);
 }
 
+// The one short-array test: a short array takes the plain loop, inlined
+// with the plane in registers; a longer one the blocks.
+template <typename Lanes>
+[[gnu::always_inline]] inline bool ScanPointsWith(const ScanPlane& plane, const Vec3* points, int32_t count) {
+    return count < kShortestVectorPointScan ? ScanPointsPlain(plane, points, count)
+                                            : ScanPointsInBlocks<Lanes>(plane, points, count);
+}
+
+template <typename Lanes>
+[[gnu::always_inline]] inline bool ScanStripWith(const ScanPlane& plane, const TriVertex* strip, int32_t count) {
+    return count < kShortestVectorStrip ? ScanStripPlain(plane, strip, count)
+                                        : ScanStripInBlocks<Lanes>(plane, strip, count);
+}
+
 }  // namespace
 }  // namespace brimvale
+
+// A kernel's four functions (kernels.h), made of its point and strip lanes,
+// under the name the list gives the kernel's object (BRIMVALE_KERNEL_NAME):
+// one source may be built as two kernels.
+#define BRIMVALE_KERNEL_OF_LANES(PointLanes, StripLanes)                                         \
+    namespace brimvale::kernels::BRIMVALE_KERNEL_NAME {                                          \
+    bool ScanPoints(const ScanPlane& plane, const Vec3* points, int32_t count) {                 \
+        return ScanPointsWith<PointLanes>(plane, points, count);                                 \
+    }                                                                                            \
+    bool QueryPoints(const Tri* reference, const Vec3* points, int32_t count) {                  \
+        return ScanPointsWith<PointLanes>(MakeScanPlane(ComputeTriPlane(reference)), points, count); \
+    }                                                                                            \
+    bool ScanStrip(const ScanPlane& plane, const TriVertex* strip, int32_t count) {              \
+        return ScanStripWith<StripLanes>(plane, strip, count);                                   \
+    }                                                                                            \
+    bool QueryStrip(const Tri* reference, const TriVertex* strip, int32_t count) {               \
+        return ScanStripWith<StripLanes>(MakeScanPlane(ComputeTriPlane(reference)), strip, count); \
+    }                                                                                            \
+    }

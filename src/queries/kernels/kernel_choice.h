@@ -1,0 +1,33 @@
+// Which kernel this CPU should run: the last one in the list of kernels that
+// it runs and that is preferred on it. The ifunc resolvers ask this while
+// the loader relocates the module; tests ask it to check the loader's choice.
+#pragma once
+
+#include "queries/kernels/kernels.h"
+#include "queries/kernels/loader_time_code.h"
+#if defined(__x86_64__) || defined(_M_X64)
+#include "queries/kernels/x86/cpu_features.h"
+#endif
+
+namespace brimvale {
+
+struct KernelChoice {
+    const char* name;
+    PointQuery query_points;
+    StripQuery query_strip;
+};
+
+// Inlined into each resolver, so it runs as uninstrumented as they do; it
+// asks the CPU afresh on every call and keeps nothing.
+[[gnu::always_inline]] BRIMVALE_LOADER_TIME_CODE inline KernelChoice ChooseKernel() {
+    KernelChoice chosen{nullptr, nullptr, nullptr};
+#define BRIMVALE_KERNEL(kernel, runs_here, preferred)                                          \
+    if ((runs_here) && (preferred)) {                                                          \
+        chosen = KernelChoice{#kernel, kernels::kernel::QueryPoints, kernels::kernel::QueryStrip}; \
+    }
+    BRIMVALE_KERNELS
+#undef BRIMVALE_KERNEL
+    return chosen;
+}
+
+}  // namespace brimvale
