@@ -20,7 +20,7 @@
 #include "brimvale.h"
 #include "support/float_bits.h"
 #include "support/fp_flags.h"
-#include "support/kernel_list.h"
+#include "support/kernel_test.h"
 
 namespace {
 
@@ -55,81 +55,52 @@ const Tri kSloped{Vertex(1, 2, 3), Vertex(4, 6, 5), Vertex(2, 7, 1)};
 // products with small coordinates fall below the normal range.
 const Tri kAlmostLevel{Vertex(0, 0, 0), Vertex(1, 0, 0), Vertex(0, 1, 1e-10f)};
 
-template <typename Kernel>
-std::vector<Kernel> Runnable(const std::vector<Kernel>& kernels) {
-    std::vector<Kernel> runnable;
-    for (const Kernel& k : kernels) {
-        if (k.runs_here) {
-            runnable.push_back(k);
-        } else {
-            std::printf("[  SKIPPED ] kernel %s: this CPU lacks its instructions\n", k.name);
-        }
-    }
-    return runnable;
-}
-
-// What a query left: its answer and the flags raised after it.
-struct Outcome {
-    bool answer;
-    unsigned flags;
-};
-
-template <typename Record>
-Outcome Run(bool (*query)(const Tri*, const Record*, int32_t), const Tri& reference,
-            const std::vector<Record>& records, int32_t count, unsigned preset) {
-    brimvale_test::SetRaisedFpFlags(preset);
-    const bool answer = query(&reference, records.data(), count);
-    return Outcome{answer, brimvale_test::RaisedFpFlags()};
-}
-
 // The flags a host may already have raised when it calls: none, only
 // inexact (almost every host), or one of the compared flags.
 const unsigned kPresets[] = {0, brimvale_test::kInexact, brimvale_test::kInvalid, brimvale_test::kUnderflow};
 
-// Every kernel's whole query against the plain one, in every mode and with
+// A kernel's whole query against the plain one, in every mode and with
 // every preset, on one input.
-template <typename Kernel, typename Record>
-void ExpectFlagsAsPlain(const std::vector<Kernel>& kernels, bool (*plain)(const Tri*, const Record*, int32_t),
-                        const Tri& reference, const std::vector<Record>& records, int32_t count,
-                        const std::string& what) {
+template <typename Record>
+void ExpectFlagsAsPlain(bool (*query)(const Tri*, const Record*, int32_t),
+                        bool (*plain)(const Tri*, const Record*, int32_t), const Tri& reference,
+                        const std::vector<Record>& records, int32_t count, const std::string& what) {
     for (const FpMode& mode : brimvale_test::FpModesHere()) {
         for (unsigned preset : kPresets) {
-            Outcome expected{};
-            std::vector<Outcome> got;
+            brimvale_test::FlaggedAnswer expected{};
+            brimvale_test::FlaggedAnswer got{};
             {
                 const brimvale_test::ScopedFpMode scope(mode);
-                expected = Run(plain, reference, records, count, preset);
-                for (const Kernel& k : kernels) {
-                    got.push_back(Run(k.query, reference, records, count, preset));
-                }
+                expected = brimvale_test::RunWithFlags(preset, plain, &reference, records.data(), count);
+                got = brimvale_test::RunWithFlags(preset, query, &reference, records.data(), count);
             }
             ASSERT_EQ(expected.flags & preset, preset) << "the plain query dropped a host's flag";
-            for (size_t i = 0; i < kernels.size(); ++i) {
-                EXPECT_EQ(got[i].answer, expected.answer) << kernels[i].name << ", " << what << ", " << mode.Name();
-                EXPECT_EQ(FpFlagNames(got[i].flags & kComparedFpFlags), FpFlagNames(expected.flags & kComparedFpFlags))
-                    << kernels[i].name << ", " << what << ", count " << count << ", " << mode.Name()
-                    << ", host had raised " << FpFlagNames(preset);
-            }
+            EXPECT_EQ(got.answer, expected.answer) << what << ", " << mode.Name();
+            EXPECT_EQ(FpFlagNames(got.flags & kComparedFpFlags), FpFlagNames(expected.flags & kComparedFpFlags))
+                << what << ", count " << count << ", " << mode.Name() << ", host had raised " << FpFlagNames(preset);
         }
     }
 }
 
-void ExpectPointFlagsAsPlain(const Tri& reference, const std::vector<Vec3>& points, const std::string& what) {
-    ExpectFlagsAsPlain(Runnable(brimvale::testing::PointKernels()), brimvale::QueryPointsScalar, reference, points,
-                       static_cast<int32_t>(points.size()), what);
-}
+class KernelFlags : public brimvale::testing::KernelTest {
+protected:
+    void ExpectPointFlagsAsPlain(const Tri& reference, const std::vector<Vec3>& points, const std::string& what) {
+        ExpectFlagsAsPlain(GetParam().query_points, brimvale::kernels::scalar::QueryPoints, reference, points,
+                           static_cast<int32_t>(points.size()), what);
+    }
 
-// Strip triangles 0 to count: count + 3 vertices.
-void ExpectStripFlagsAsPlain(const Tri& reference, const std::vector<TriVertex>& strip, const std::string& what) {
-    ExpectFlagsAsPlain(Runnable(brimvale::testing::StripKernels()), brimvale::QueryStripScalar, reference, strip,
-                       static_cast<int32_t>(strip.size()) - 3, what);
-}
+    // Strip triangles 0 to count: count + 3 vertices.
+    void ExpectStripFlagsAsPlain(const Tri& reference, const std::vector<TriVertex>& strip, const std::string& what) {
+        ExpectFlagsAsPlain(GetParam().query_strip, brimvale::kernels::scalar::QueryStrip, reference, strip,
+                           static_cast<int32_t>(strip.size()) - 3, what);
+    }
+};
 
 // Integer vertices above an integer floor: exact arithmetic throughout, no
 // hit, and the plain scan raises nothing. The vector kernels once left
 // invalid here, from an ordered comparison with the NaN that stands for the
 // missing vertices before the strip's first.
-TEST(KernelFlags, ExactStripWithoutHitRaisesNothing) {
+TEST_P(KernelFlags, ExactStripWithoutHitRaisesNothing) {
     for (int n = 3; n <= 40; ++n) {
         std::vector<TriVertex> strip;
         for (int i = 0; i < n; ++i) {
@@ -147,7 +118,7 @@ TEST(KernelFlags, ExactStripWithoutHitRaisesNothing) {
 
 // Near-plane strips, crossing and not, with edges the plain scan skips
 // (equal projections) next to edges it divides for.
-TEST(KernelFlags, NearPlaneStripsRaiseWhatThePlainScanRaises) {
+TEST_P(KernelFlags, NearPlaneStripsRaiseWhatThePlainScanRaises) {
     std::mt19937 rng(11);
     for (int round = 0; round < 300; ++round) {
         const size_t n = 3 + rng() % 65;
@@ -162,7 +133,7 @@ TEST(KernelFlags, NearPlaneStripsRaiseWhatThePlainScanRaises) {
 
 // A quiet NaN is a hit, and the plain scan's quiet comparison raises
 // nothing for it. A binary32 prefilter whose max saw the NaN left invalid.
-TEST(KernelFlags, QuietNaNPointRaisesNothing) {
+TEST_P(KernelFlags, QuietNaNPointRaisesNothing) {
     for (int n = 16; n <= 40; n += 3) {
         for (int at = 0; at < n; ++at) {
             std::vector<Vec3> points(static_cast<size_t>(n), Vec3{1, 5, 1});
@@ -173,7 +144,7 @@ TEST(KernelFlags, QuietNaNPointRaisesNothing) {
 }
 
 // A quiet NaN vertex only makes its edges skipped.
-TEST(KernelFlags, QuietNaNVerticesRaiseNothing) {
+TEST_P(KernelFlags, QuietNaNVerticesRaiseNothing) {
     for (int n = 4; n <= 30; ++n) {
         for (int at = 0; at < n; ++at) {
             std::vector<TriVertex> strip;
@@ -189,7 +160,7 @@ TEST(KernelFlags, QuietNaNVerticesRaiseNothing) {
 // What follows the first hit is never read by the plain scan: a signalling
 // NaN, an infinity on a zero normal component or a subnormal there raises
 // nothing, wherever it sits after the hit.
-TEST(KernelFlags, NothingAfterTheFirstHitRaises) {
+TEST_P(KernelFlags, NothingAfterTheFirstHitRaises) {
     const float kAfterHit[] = {kSignallingNaN, kInf, kSubnormal, kHuge};
     for (const float bad : kAfterHit) {
         for (int hit = 0; hit < 20; ++hit) {
@@ -220,7 +191,7 @@ TEST(KernelFlags, NothingAfterTheFirstHitRaises) {
 
 // Twelve bytes of each vertex are the host's: no value there may raise a
 // flag, with a hit or without.
-TEST(KernelFlags, HostBytesNeverRaise) {
+TEST_P(KernelFlags, HostBytesNeverRaise) {
     const uint32_t kHostBits[] = {0x7fa00001U /* signalling NaN */, 0x7f7fffffU /* largest */,
                                   0x00000001U /* subnormal */, 0x7f800000U /* infinity */, 0xffc00000U /* NaN */};
     for (const uint32_t bits : kHostBits) {
@@ -238,7 +209,7 @@ TEST(KernelFlags, HostBytesNeverRaise) {
 
 // Binary32 prefilter arithmetic overflows, or falls below the normal range,
 // where the plain scan's binary64 does not.
-TEST(KernelFlags, ExtremeMagnitudesRaiseWhatThePlainScanRaises) {
+TEST_P(KernelFlags, ExtremeMagnitudesRaiseWhatThePlainScanRaises) {
     for (int n = 16; n <= 40; n += 8) {
         ExpectPointFlagsAsPlain(kSloped, std::vector<Vec3>(static_cast<size_t>(n), Vec3{kHuge, -kHuge, kHuge}),
                                 "huge points");
@@ -256,7 +227,7 @@ TEST(KernelFlags, ExtremeMagnitudesRaiseWhatThePlainScanRaises) {
 
 // Runs of infinite vertices: an edge between two of them has equal
 // projections and is skipped, one to a finite vertex divides by infinity.
-TEST(KernelFlags, InfiniteVerticesRaiseWhatThePlainScanRaises) {
+TEST_P(KernelFlags, InfiniteVerticesRaiseWhatThePlainScanRaises) {
     for (int n = 4; n <= 24; ++n) {
         for (int run = 1; run <= 3; ++run) {
             for (int first = 0; first + run <= n; ++first) {
@@ -274,7 +245,7 @@ TEST(KernelFlags, InfiniteVerticesRaiseWhatThePlainScanRaises) {
 
 // References whose plane is NaN (degenerate) or whose offset overflows
 // binary32: the plane's own flags are the plain query's too.
-TEST(KernelFlags, DegenerateAndHugeReferences) {
+TEST_P(KernelFlags, DegenerateAndHugeReferences) {
     const Tri kDegenerate{Vertex(0, 0, 0), Vertex(1, 1, 1), Vertex(2, 2, 2)};
     const Tri kFarAway{Vertex(kHuge, kHuge, kHuge), Vertex(kHuge, 0, kHuge), Vertex(0, kHuge, kHuge)};
     const Tri kInfiniteCorner{Vertex(kInf, 0, 0), Vertex(1, 0, 0), Vertex(0, 1, 0)};
@@ -291,5 +262,7 @@ TEST(KernelFlags, DegenerateAndHugeReferences) {
         }
     }
 }
+
+BRIMVALE_TEST_EVERY_KERNEL(KernelFlags);
 
 }  // namespace

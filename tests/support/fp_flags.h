@@ -48,6 +48,16 @@ inline std::string FpFlagNames(unsigned flags) {
     return names.empty() ? "none" : names;
 }
 
+// What a call left: its answer, and the flags raised after it.
+struct FlaggedAnswer {
+    bool answer;
+    unsigned flags;
+};
+
+// Calls `query` with exactly the flags `preset` raised before it.
+template <typename Query, typename... Args>
+FlaggedAnswer RunWithFlags(unsigned preset, Query query, Args... args);
+
 // A rounding direction with subnormal results flushed to zero or not, and
 // subnormal inputs taken as zero or not. Every exception stays masked.
 struct FpMode {
@@ -187,5 +197,12 @@ private:
 };
 
 #endif
+
+template <typename Query, typename... Args>
+FlaggedAnswer RunWithFlags(unsigned preset, Query query, Args... args) {
+    SetRaisedFpFlags(preset);
+    const bool answer = query(args...);
+    return FlaggedAnswer{answer, RaisedFpFlags()};
+}
 
 }  // namespace brimvale_test
