@@ -265,4 +265,30 @@ TEST_P(KernelFlags, DegenerateAndHugeReferences) {
 
 BRIMVALE_TEST_EVERY_KERNEL(KernelFlags);
 
+// The entry points as a host calls them, with the kernel this CPU was given,
+// on one input of each kind above.
+TEST(EntryPointFlags, LeaveThePlainQueriesFlags) {
+    std::vector<TriVertex> strip;
+    std::vector<Vec3> points;
+    for (int i = 0; i < 40; ++i) {
+        strip.push_back(Vertex(static_cast<float>(i % 4), 3.0f + static_cast<float>(i % 5), static_cast<float>(i / 4)));
+        points.push_back(Vec3{static_cast<float>(i), 5, 1});
+    }
+    const auto strip_count = static_cast<int32_t>(strip.size()) - 3;
+    const auto point_count = static_cast<int32_t>(points.size());
+    ExpectFlagsAsPlain(CheckTriTriArrayCollision, brimvale::kernels::scalar::QueryStrip, kFloor, strip, strip_count,
+                       "integer strip");
+    points[20].y = kQuietNaN;
+    points[30].x = kSignallingNaN;
+    ExpectFlagsAsPlain(CheckTriPointArrayCollision, brimvale::kernels::scalar::QueryPoints, kFloor, points, point_count,
+                       "quiet NaN, then a signalling NaN");
+    strip[9].y = 1.0f;
+    strip[20].z = kSignallingNaN;
+    ExpectFlagsAsPlain(CheckTriTriArrayCollision, brimvale::kernels::scalar::QueryStrip, kFloor, strip, strip_count,
+                       "a crossing, then a signalling NaN");
+    const Tri degenerate{Vertex(0, 0, 0), Vertex(1, 1, 1), Vertex(2, 2, 2)};
+    ExpectFlagsAsPlain(CheckTriTriArrayCollision, brimvale::kernels::scalar::QueryStrip, degenerate, strip,
+                       strip_count, "degenerate reference");
+}
+
 }  // namespace
