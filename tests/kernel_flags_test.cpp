@@ -21,11 +21,13 @@
 #include "support/float_bits.h"
 #include "support/fp_flags.h"
 #include "support/kernel_test.h"
+#include "support/records.h"
 
 namespace {
 
 using brimvale::testing::FromBits;
 using brimvale_test::FpFlagNames;
+using brimvale_test::Vertex;
 using brimvale_test::FpMode;
 using brimvale_test::kComparedFpFlags;
 
@@ -35,11 +37,9 @@ const float kInf = std::numeric_limits<float>::infinity();
 const float kSubnormal = FromBits(0x00000005U);
 const float kHuge = 3e38f;
 
-TriVertex Vertex(float x, float y, float z, uint32_t host_bits = 0) {
-    TriVertex v{};
-    v.x = x;
-    v.y = y;
-    v.z = z;
+// Host bytes holding `host_bits` three times over: binary32 patterns that
+// would raise flags, were any arithmetic to touch them.
+TriVertex WithHostBits(TriVertex v, uint32_t host_bits) {
     for (size_t i = 0; i < sizeof v.host_data; i += sizeof host_bits) {
         std::memcpy(v.host_data + i, &host_bits, sizeof host_bits);
     }
@@ -198,7 +198,7 @@ TEST_P(KernelFlags, HostBytesNeverRaise) {
         for (int n = 3; n <= 30; ++n) {
             std::vector<TriVertex> strip;
             for (int i = 0; i < n; ++i) {
-                strip.push_back(Vertex(static_cast<float>(i), 3.0f + static_cast<float>(i % 2), 0.0f, bits));
+                strip.push_back(WithHostBits(Vertex(static_cast<float>(i), 3.0f + static_cast<float>(i % 2), 0.0f), bits));
             }
             ExpectStripFlagsAsPlain(kFloor, strip, "host bytes " + std::to_string(bits) + ", no hit");
             strip[static_cast<size_t>(n / 2)].y = 2.0f;
