@@ -17,6 +17,7 @@
 #include <unistd.h>
 #endif
 
+#include <cfenv>
 #include <cmath>
 #if defined(__SSE__) || defined(_M_X64)
 #include <xmmintrin.h>
@@ -347,6 +348,34 @@ TEST_P(KernelSameness, Binary32OverflowDoesNotHideAHit) {
         std::vector<Vec3> points(static_cast<size_t>(n), Vec3{huge, huge, -huge});
         points.back() = on_plane;
         EXPECT_TRUE(k.scan_points(plane, points.data(), n)) << k.name << " n " << n;
+    }
+}
+
+// Huge points exactly on a plane through the origin. Rounding toward zero,
+// or toward the infinity of the other sign, turns a binary32 product that
+// overflows into the largest finite value rather than an infinity; a
+// binary32 test that took the resulting finite sum for a distance would
+// clear a point the plain scan finds on the plane.
+TEST_P(KernelSameness, OverflowInAnyRoundingDirectionDoesNotHideAHit) {
+    const Kernel& k = GetParam();
+    const double c = 0.57735026f;  // 1/sqrt(3) in binary32
+    const ScanPlane plane{c, c, c, 0.0};
+    for (const int direction : {FE_TONEAREST, FE_TOWARDZERO, FE_DOWNWARD, FE_UPWARD}) {
+        for (int exponent = 100; exponent <= 126; exponent += 2) {
+            const float a = std::ldexp(1.0f, exponent);
+            for (const Vec3 on_plane : {Vec3{a, a, -2 * a}, Vec3{-a, -a, 2 * a}, Vec3{2 * a, -a, -a}}) {
+                for (int n = 16; n <= 40; n += 8) {
+                    std::vector<Vec3> points(static_cast<size_t>(n), Vec3{1, 1, 1});
+                    points.back() = on_plane;
+                    std::fesetround(direction);
+                    const bool answer = k.scan_points(plane, points.data(), n);
+                    const bool expected = brimvale::kernels::scalar::ScanPoints(plane, points.data(), n);
+                    std::fesetround(FE_TONEAREST);
+                    EXPECT_TRUE(expected);
+                    EXPECT_EQ(answer, expected) << k.name << " n " << n << " 2^" << exponent << " rounding " << direction;
+                }
+            }
+        }
     }
 }
 

@@ -29,8 +29,15 @@
 //
 // The comparison is on bit patterns, where nonnegative binary32 values order
 // as their values do: adding 2^23 to the pattern of a normal |d'| doubles
-// it, and turns an infinite or NaN |d'| negative, so it fails. Overflow
-// anywhere, infinite or NaN inputs all leave d' infinite or NaN; a subnormal
+// it, and turns an infinite or NaN |d'| negative, so it fails.
+//
+// Overflow is the one thing a rounding direction changes: toward zero, or
+// toward the infinity of the other sign, it gives the largest finite value
+// rather than an infinity, and a finite d' far from the true distance could
+// then clear a point on the plane. So the test is also off for a point whose
+// T reaches 2^109. Below that every coordinate is under 2^109, each product
+// under 2^125, and with |o'| < 2^127 no sum reaches 2^128 in any direction.
+// Infinite or NaN inputs leave d' infinite or NaN; a subnormal
 // or zero |d'| becomes at most 2^-125 < B. T is NaN only with o' or a NaN
 // input, and then d' is NaN too; with the test off, B's pattern is above
 // every doubled one, and so is that of any sum with B. The test only ever
@@ -52,6 +59,8 @@ namespace {
 constexpr float kPrefilterScale = 0x1p16f;
 // Added to a binary32 bit pattern, doubles a normal value.
 constexpr int32_t kPrefilterDoubling = 1 << 23;
+// The binary32 pattern of 2^109: a T at or above it turns the test off.
+constexpr int32_t kPrefilterCapBits = (127 + 109) << 23;
 
 // The scaled plane in binary32, as the prefilter uses it.
 struct PrefilterPlane {

@@ -48,8 +48,11 @@ struct Avx2PointLanes {
                                               _mm256_castps_si256(_mm256_and_ps(c.y, magnitude))),
                              _mm256_castps_si256(_mm256_and_ps(c.z, magnitude))),
             _mm256_castps_si256(coarse_bound));
-        const __m256i doubled = _mm256_add_epi32(_mm256_castps_si256(_mm256_and_ps(distance, magnitude)),
-                                                 _mm256_set1_epi32(kPrefilterDoubling));
+        // Capped, so that a T at or above the cap is never exceeded: the
+        // binary32 sums may have overflowed to a finite value there.
+        const __m256i doubled = _mm256_min_epi32(
+            _mm256_add_epi32(_mm256_castps_si256(_mm256_and_ps(distance, magnitude)), _mm256_set1_epi32(kPrefilterDoubling)),
+            _mm256_set1_epi32(kPrefilterCapBits));
         const __m256i off = _mm256_cmpgt_epi32(doubled, threshold);
         return static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(off)));
     }

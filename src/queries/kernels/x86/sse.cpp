@@ -53,7 +53,11 @@ struct SsePointLanes {
             coarse_bound);
         const __m128i doubled =
             _mm_add_epi32(_mm_castps_si128(_mm_and_ps(distance, magnitude)), _mm_set1_epi32(kPrefilterDoubling));
-        return static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(doubled, _mm_castps_si128(threshold)))));
+        // Off where T reaches the cap: the binary32 sums may have overflowed
+        // to a finite value there. SSE2 has no integer min to cap d' with.
+        const __m128i t = _mm_castps_si128(threshold);
+        const __m128i off = _mm_and_si128(_mm_cmpgt_epi32(doubled, t), _mm_cmpgt_epi32(_mm_set1_epi32(kPrefilterCapBits), t));
+        return static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(off)));
     }
 
     // The exact test of 4 points.
