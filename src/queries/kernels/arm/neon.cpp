@@ -1,0 +1,290 @@
+// The NEON kernel, for every aarch64 CPU: pairs of binary64 lanes, each
+// doing exactly the plain scan's operations in its order, and a binary32
+// prefilter four points a vector. Nothing here may fuse a multiply-add:
+// GCC contracts a*b+c on aarch64 unless told not to, and the library's
+// flags tell it (the disassembly check of the module proves it).
+//
+// Points: eight a block, from two structured loads that deinterleave four
+// points each; the prefilter of point_prefilter.h, then the exact test.
+// Strips: four vertices a block, each projected once from a 16-byte load of
+// its record; the band and edge prefilters of strip_prefilter.h, then each
+// lane tests one edge as the plain scan does, its division included.
+//
+// Every comparison that may meet a NaN is an equality, which is quiet, or
+// works on bit patterns: NaN inputs, NaN projections (a degenerate
+// reference) and the NaN before a strip's first vertex raise no flag, as in
+// the plain scans. What the lanes may still raise that the plain scan would
+// not is caught on the way out (plain_flags.h).
+//
+// The prefilter in the host's FPCR. point_prefilter.h bounds the error of d'
+// for rounding to nearest. In any other direction each rounding errs by less
+// than 2^-23 of its result rather than 2^-24, so the relative part of that
+// bound doubles to 10u M'; with the slack 10u M' + 2^-20 M' is still below
+// m/4 + 2^-19 |o'|, and the rest of the argument stands. B is rounded in the
+// host's direction too, but never below 2^-15 |o'| or 2^-119, which is all
+// the argument asks of it. Under FPCR.FZ the plain scan's conversion to
+// binary64 and the prefilter's products both take a subnormal coordinate as
+// zero, so both test the same point; m, taken from the bit patterns, is if
+// anything larger. A flushed product or sum errs by less than 2^-126, as the
+// argument allows.
+//
+// Overflow is the one thing a direction changes: rounding toward zero, or
+// toward the infinity of the other sign, makes it the largest finite value
+// rather than an infinity, and a finite d' far from the true distance could
+// then clear a point on the plane. So the test is off for a point whose T
+// reaches 2^109. Below that every coordinate is finite, the products'
+// magnitudes sum to at most 2^17 m < 2^126, |o'| is below 2^127, and d'
+// stays finite in every direction: |d'| < 2^126 (1 + 2^-20) + 2^127.
+#include <arm_neon.h>
+
+#include <cstdint>
+#include <cstring>
+
+#include "brimvale.h"
+#include "geometry/tri_plane.h"
+#include "queries/kernels/arm/plain_flags.h"
+#include "queries/kernels/block_scans.h"
+#include "queries/kernels/point_prefilter.h"
+#include "queries/kernels/strip_prefilter.h"
+#include "queries/plain_scans.h"
+#include "queries/scan_plane.h"
+
+namespace brimvale {
+namespace {
+
+
+// The binary32 pattern of 2^109: T at or above it turns the test off.
+constexpr uint32_t kPrefilterCapBits = (127U + 109U) << 23;
+
+template <typename Bits, typename Value>
+inline Bits BitsOf(Value value) {
+    static_assert(sizeof(Bits) == sizeof(Value));
+    Bits bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
+
+struct NeonPointLanes {
+    static constexpr int kBlock = 8;  // 96 bytes, two structured loads
+
+    explicit NeonPointLanes(const ScanPlane& plane) : NeonPointLanes(plane, MakePrefilterPlane(plane)) {}
+
+    NeonPointLanes(const ScanPlane& plane, const PrefilterPlane& coarse)
+        : nx(vdupq_n_f64(plane.nx)),
+          ny(vdupq_n_f64(plane.ny)),
+          nz(vdupq_n_f64(plane.nz)),
+          offset(vdupq_n_f64(plane.offset)),
+          coarse_nx(vdupq_n_f32(coarse.nx)),
+          coarse_ny(vdupq_n_f32(coarse.ny)),
+          coarse_nz(vdupq_n_f32(coarse.nz)),
+          coarse_offset(vdupq_n_f32(coarse.offset)),
+          coarse_bound(vdupq_n_u32(BitsOf<uint32_t>(coarse.bound))) {}
+
+    // A bit for each of the 8 points the prefilter clears.
+    unsigned CertainlyOffLanes(const Vec3* points) const {
+        const uint32x4_t first = CertainlyOff(vld3q_f32(&points[0].x));
+        const uint32x4_t second = CertainlyOff(vld3q_f32(&points[4].x));
+        // The lanes are all ones or all zeros: their low halves say as much.
+        const uint16x8_t both = vuzp1q_u16(vreinterpretq_u16_u32(first), vreinterpretq_u16_u32(second));
+        const uint16x8_t lane_bits = {1, 2, 4, 8, 16, 32, 64, 128};
+        return vaddvq_u16(vandq_u16(both, lane_bits));
+    }
+
+    // All ones for each of 4 points that 2 |d'| > T clears. Only the
+    // products and sums of d' are floating-point operations: the magnitudes,
+    // the maximum and the comparison work on bit patterns, and raise
+    // nothing on a NaN.
+    uint32x4_t CertainlyOff(float32x4x3_t c) const {
+        const float32x4_t distance = vaddq_f32(
+            vaddq_f32(vaddq_f32(vmulq_f32(coarse_nz, c.val[2]), vmulq_f32(coarse_ny, c.val[1])),
+                      vmulq_f32(coarse_nx, c.val[0])),
+            coarse_offset);
+        const uint32x4_t threshold = vmaxq_u32(
+            vmaxq_u32(vmaxq_u32(MagnitudeBits(c.val[0]), MagnitudeBits(c.val[1])), MagnitudeBits(c.val[2])),
+            coarse_bound);
+        // Adding 2^23 doubles a normal |d'|; capped, so that a T at or above
+        // the cap is never exceeded. Below the cap |d'| is finite and the sum
+        // cannot wrap.
+        const uint32x4_t doubled = vminq_u32(vaddq_u32(MagnitudeBits(distance), vdupq_n_u32(kPrefilterDoubling)),
+                                             vdupq_n_u32(kPrefilterCapBits));
+        return vcgtq_u32(doubled, threshold);
+    }
+
+    static uint32x4_t MagnitudeBits(float32x4_t v) {
+        return vandq_u32(vreinterpretq_u32_f32(v), vdupq_n_u32(0x7fffffffU));
+    }
+
+    // The exact test of 8 points.
+    // Out of line, so that the prefilter keeps its registers in the hot loop.
+    [[gnu::noinline]] bool AnyOnPlane(const Vec3* points) const {
+        const uint64x2_t first = HitsIn(vld3q_f32(&points[0].x));
+        const uint64x2_t second = HitsIn(vld3q_f32(&points[4].x));
+        return vmaxvq_u32(vreinterpretq_u32_u64(vorrq_u64(first, second))) != 0;
+    }
+
+    // All ones in a lane of either half when one of its points is a hit.
+    uint64x2_t HitsIn(float32x4x3_t c) const {
+        const uint64x2_t low =
+            Hits(vcvt_f64_f32(vget_low_f32(c.val[0])), vcvt_f64_f32(vget_low_f32(c.val[1])),
+                 vcvt_f64_f32(vget_low_f32(c.val[2])));
+        const uint64x2_t high =
+            Hits(vcvt_high_f64_f32(c.val[0]), vcvt_high_f64_f32(c.val[1]), vcvt_high_f64_f32(c.val[2]));
+        return vorrq_u64(low, high);
+    }
+
+    // All ones in a lane whose distance is zero or NaN. Both comparisons are
+    // equalities, which are quiet: a NaN distance raises no flag.
+    uint64x2_t Hits(float64x2_t x, float64x2_t y, float64x2_t z) const {
+        const float64x2_t distance =
+            vaddq_f64(vaddq_f64(vaddq_f64(vmulq_f64(nz, z), vmulq_f64(ny, y)), vmulq_f64(nx, x)), offset);
+        return vornq_u64(vceqzq_f64(distance), vceqq_f64(distance, distance));
+    }
+
+    float64x2_t nx, ny, nz, offset;
+    float32x4_t coarse_nx, coarse_ny, coarse_nz, coarse_offset;
+    uint32x4_t coarse_bound;  // B's pattern, or one above every finite pattern when the test is off
+};
+
+
+struct NeonStripLanes {
+    static constexpr int kBlock = 4;
+
+    // Of vertices m .. m+3.
+    struct Projections {
+        float64x2_t early;  // m, m+1
+        float64x2_t late;   // m+2, m+3
+        unsigned in_band;   // a bit per vertex, as in strip_prefilter.h
+    };
+
+    NeonStripLanes(const ScanPlane& plane, const StripBand& band)
+        : nx(vdupq_n_f64(plane.nx)),
+          ny(vdupq_n_f64(plane.ny)),
+          nz(vdupq_n_f64(plane.nz)),
+          offset(vdupq_n_f64(plane.offset)),
+          band_low(vdupq_n_s64(BitsOf<int64_t>(band.low))),
+          band_high(vdupq_n_s64(BitsOf<int64_t>(band.high))),
+          band_flip(vdupq_n_u64(BitsOf<uint64_t>(band.flip))) {}
+
+    Projections Project(const TriVertex* v) const { return WithBand(ProjectPair(v), ProjectPair(v + 2)); }
+
+    // 16 bytes from each record: its position, and 4 host bytes that are
+    // read only on a page the plain scan reads, and never computed with.
+    float64x2_t ProjectPair(const TriVertex* v) const {
+        const float32x4_t first = vld1q_f32(&v[0].x);
+        const float32x4_t second = vld1q_f32(&v[1].x);
+        const float32x4_t xz = vtrn1q_f32(first, second);  // x0 x1 z0 z1
+        const float32x4_t yh = vtrn2q_f32(first, second);  // y0 y1, host bytes
+        return vaddq_f64(
+            vaddq_f64(vmulq_f64(nz, vcvt_high_f64_f32(xz)), vmulq_f64(ny, vcvt_f64_f32(vget_low_f32(yh)))),
+            vmulq_f64(nx, vcvt_f64_f32(vget_low_f32(xz))));
+    }
+
+    Projections WithBand(float64x2_t early, float64x2_t late) const {
+        const uint32x4_t inside = vuzp1q_u32(vreinterpretq_u32_u64(InBand(early)), vreinterpretq_u32_u64(InBand(late)));
+        const uint32x4_t lane_bits = {1, 2, 4, 8};
+        return Projections{early, late, vaddvq_u32(vandq_u32(inside, lane_bits))};
+    }
+
+    // low < d < high on bit patterns, for d with its sign flipped to the
+    // band's side: nonnegative doubles order as their patterns do as signed
+    // integers, negatives lie below every such pattern, and infinities and
+    // NaNs above the largest finite high. So this takes exactly the
+    // distances the ordered comparisons would, without their flag on a NaN.
+    uint64x2_t InBand(float64x2_t projection) const {
+        const int64x2_t oriented =
+            vreinterpretq_s64_u64(veorq_u64(vreinterpretq_u64_f64(vaddq_f64(projection, offset)), band_flip));
+        return vandq_u64(vcgtq_s64(oriented, band_low), vcltq_s64(oriented, band_high));
+    }
+
+    // Vertex m closes edge (m-1, m) and edge (m, m-2) of triangle m-2.
+    bool AnyEdgeEndingHereCrosses(const Projections& before, const Projections& now) const {
+        // For each vertex of a pair, the one before it and the one before that.
+        const float64x2_t early_back_one = vextq_f64(before.late, now.early, 1);
+        const float64x2_t early_back_two = before.late;
+        const float64x2_t late_back_one = vextq_f64(now.early, now.late, 1);
+        const float64x2_t late_back_two = now.early;
+        const float64x2_t early_distances = vaddq_f64(now.early, offset);
+        const float64x2_t late_distances = vaddq_f64(now.late, offset);
+        const uint64x2_t misses = vandq_u64(
+            vandq_u64(CertainMisses(vaddq_f64(early_back_one, offset), early_distances),
+                      CertainMisses(early_distances, vaddq_f64(early_back_two, offset))),
+            vandq_u64(CertainMisses(vaddq_f64(late_back_one, offset), late_distances),
+                      CertainMisses(late_distances, vaddq_f64(late_back_two, offset))));
+        if (vminvq_u32(vreinterpretq_u32_u64(misses)) != 0) {
+            return false;
+        }
+        const uint64x2_t crossings =
+            vorrq_u64(vorrq_u64(Crossings(early_back_one, now.early), Crossings(now.early, early_back_two)),
+                      vorrq_u64(Crossings(late_back_one, now.late), Crossings(now.late, late_back_two)));
+        return vmaxvq_u32(vreinterpretq_u32_u64(crossings)) != 0;
+    }
+
+    // All ones in the lanes that strip_prefilter.h clears without a
+    // division. Finiteness and the sign are read from bit patterns; a
+    // product with a NaN pattern that passes is an edge with a NaN end,
+    // which the plain test skips, so clearing it changes no answer.
+    static uint64x2_t CertainMisses(float64x2_t dP, float64x2_t dQ) {
+        const uint64x2_t finite = vcltq_u64(vshlq_n_u64(vreinterpretq_u64_f64(dP), 1),
+                                            vdupq_n_u64(0xffe0000000000000U));  // |dP| <= largest double
+        const float64x2_t margin = vsubq_f64(dP, vmulq_f64(vdupq_n_f64(kStripPrefilterRatio), dQ));
+        return vandq_u64(finite, vcgtzq_s64(vreinterpretq_s64_f64(vmulq_f64(dQ, margin))));
+    }
+
+    // All ones in the lanes where the edge from P to Q crosses or ends on the plane.
+    uint64x2_t Crossings(float64x2_t sP, float64x2_t sQ) const {
+        const float64x2_t one = vdupq_n_f64(1.0);
+        // Ordered and unequal, false for NaN as in the plain skip.
+        const uint64x2_t differ = vbicq_u64(vandq_u64(vceqq_f64(sP, sP), vceqq_f64(sQ, sQ)), vceqq_f64(sP, sQ));
+        // A skipped lane divides by one, so it raises no flag the plain scan would not.
+        const float64x2_t denominator = vbslq_f64(differ, vsubq_f64(sP, sQ), one);
+        const float64x2_t t = vdivq_f64(vnegq_f64(vaddq_f64(sQ, offset)), denominator);
+        // 0 <= t <= 1 on t's pattern, as edge_crossing.h decides it.
+        const uint64x2_t bits = vreinterpretq_u64_f64(t);
+        const uint64x2_t inside =
+            vorrq_u64(vceqzq_u64(vshlq_n_u64(bits, 1)), vcleq_u64(bits, vreinterpretq_u64_f64(one)));
+        return vandq_u64(differ, inside);
+    }
+
+    // Only the last two lanes carry on to the next block.
+    static StripHistory HistoryOf(const Projections& projections) {
+        return StripHistory{vgetq_lane_f64(projections.late, 0), vgetq_lane_f64(projections.late, 1)};
+    }
+
+    Projections ProjectionsOf(const StripHistory& history) const {
+        const float64x2_t late = {history.before_previous, history.previous};
+        return WithBand(vdupq_n_f64(0.0), late);
+    }
+
+    float64x2_t nx, ny, nz, offset;
+    int64x2_t band_low, band_high;  // patterns
+    uint64x2_t band_flip;
+};
+
+}  // namespace
+}  // namespace brimvale
+
+// The four functions, with the flags checked on the way out of the lanes;
+// short arrays take the plain loop straight away, as everywhere.
+namespace brimvale::kernels::BRIMVALE_KERNEL_NAME {
+
+bool ScanPoints(const ScanPlane& plane, const Vec3* points, int32_t count) {
+    return count < kShortestVectorPointScan
+               ? ScanPointsPlain(plane, points, count)
+               : AnswerLeavingPlainFlags(ScanPointsInBlocks<NeonPointLanes>, ScanPointsPlain, plane, points, count);
+}
+
+bool QueryPoints(const Tri* reference, const Vec3* points, int32_t count) {
+    return ScanPoints(MakeScanPlane(ComputeTriPlane(reference)), points, count);
+}
+
+bool ScanStrip(const ScanPlane& plane, const TriVertex* strip, int32_t count) {
+    return count < kShortestVectorStrip
+               ? ScanStripPlain(plane, strip, count)
+               : AnswerLeavingPlainFlags(ScanStripInBlocks<NeonStripLanes>, ScanStripPlain, plane, strip, count);
+}
+
+bool QueryStrip(const Tri* reference, const TriVertex* strip, int32_t count) {
+    return ScanStrip(MakeScanPlane(ComputeTriPlane(reference)), strip, count);
+}
+
+}  // namespace brimvale::kernels::BRIMVALE_KERNEL_NAME
