@@ -263,28 +263,47 @@ struct NeonStripLanes {
 }  // namespace
 }  // namespace brimvale
 
-// The four functions, with the flags checked on the way out of the lanes;
-// short arrays take the plain loop straight away, as everywhere.
+// The lanes with the flags checked on the way out.
+namespace brimvale {
+namespace {
+
+[[gnu::noinline]] bool ScanPointsInNeonLanes(const ScanPlane& plane, const Vec3* points, int32_t count) {
+    return AnswerLeavingPlainFlags(ScanPointsInBlocks<NeonPointLanes>, ScanPointsPlain, plane, points, count);
+}
+
+[[gnu::noinline]] bool ScanStripInNeonLanes(const ScanPlane& plane, const TriVertex* strip, int32_t count) {
+    return AnswerLeavingPlainFlags(ScanStripInBlocks<NeonStripLanes>, ScanStripPlain, plane, strip, count);
+}
+
+}  // namespace
+}  // namespace brimvale
+
+// Short arrays take the plain loop, as in every kernel; a short query is
+// the scalar kernel's own, the same instructions, so that it derives the
+// plane exactly when the plain query does (it need not when it reads no
+// record, and deriving it from a degenerate reference may raise invalid).
 namespace brimvale::kernels::BRIMVALE_KERNEL_NAME {
 
 bool ScanPoints(const ScanPlane& plane, const Vec3* points, int32_t count) {
-    return count < kShortestVectorPointScan
-               ? ScanPointsPlain(plane, points, count)
-               : AnswerLeavingPlainFlags(ScanPointsInBlocks<NeonPointLanes>, ScanPointsPlain, plane, points, count);
+    return count < kShortestVectorPointScan ? ScanPointsPlain(plane, points, count)
+                                            : ScanPointsInNeonLanes(plane, points, count);
 }
 
 bool QueryPoints(const Tri* reference, const Vec3* points, int32_t count) {
-    return ScanPoints(MakeScanPlane(ComputeTriPlane(reference)), points, count);
+    return count < kShortestVectorPointScan
+               ? scalar::QueryPoints(reference, points, count)
+               : ScanPointsInNeonLanes(MakeScanPlane(ComputeTriPlane(reference)), points, count);
 }
 
 bool ScanStrip(const ScanPlane& plane, const TriVertex* strip, int32_t count) {
-    return count < kShortestVectorStrip
-               ? ScanStripPlain(plane, strip, count)
-               : AnswerLeavingPlainFlags(ScanStripInBlocks<NeonStripLanes>, ScanStripPlain, plane, strip, count);
+    return count < kShortestVectorStrip ? ScanStripPlain(plane, strip, count)
+                                        : ScanStripInNeonLanes(plane, strip, count);
 }
 
 bool QueryStrip(const Tri* reference, const TriVertex* strip, int32_t count) {
-    return ScanStrip(MakeScanPlane(ComputeTriPlane(reference)), strip, count);
+    return count < kShortestVectorStrip
+               ? scalar::QueryStrip(reference, strip, count)
+               : ScanStripInNeonLanes(MakeScanPlane(ComputeTriPlane(reference)), strip, count);
 }
 
 }  // namespace brimvale::kernels::BRIMVALE_KERNEL_NAME
