@@ -312,7 +312,28 @@ TEST_P(KernelSameness, Binary32OverflowDoesNotHideAHit) {
     }
 }
 
-#if defined(__SSE__) || defined(_M_X64)
+#if defined(__SSE__) || defined(_M_X64) || defined(__aarch64__)
+// Flush-to-zero for one scope: MXCSR.FTZ on x86, FPCR.FZ on aarch64 (which
+// also takes subnormal inputs as zero).
+class ScopedFlushToZero {
+public:
+#if defined(__aarch64__)
+    ScopedFlushToZero() {
+        asm volatile("mrs %0, fpcr" : "=r"(saved_));
+        asm volatile("msr fpcr, %0" : : "r"(saved_ | (uint64_t{1} << 24)));
+    }
+    ~ScopedFlushToZero() { asm volatile("msr fpcr, %0" : : "r"(saved_)); }
+#else
+    ScopedFlushToZero() : saved_(_mm_getcsr()) { _mm_setcsr(static_cast<unsigned int>(saved_) | 0x8000U); }
+    ~ScopedFlushToZero() { _mm_setcsr(static_cast<unsigned int>(saved_)); }
+#endif
+    ScopedFlushToZero(const ScopedFlushToZero&) = delete;
+    ScopedFlushToZero& operator=(const ScopedFlushToZero&) = delete;
+
+private:
+    uint64_t saved_ = 0;
+};
+
 // A host may set flush-to-zero. The plain scan's binary64 products of
 // binary32 values never fall below the normal range, but binary32 ones do:
 // at some of these magnitudes two of them flush to zero, and a binary32 test
@@ -328,12 +349,20 @@ TEST_P(KernelSameness, FlushToZeroDoesNotHideAHit) {
         for (int n = 1; n <= 40; n += 13) {
             std::vector<Vec3> points(static_cast<size_t>(n), Vec3{1, 1, 1});
             points.back() = on_plane;
-            const unsigned int caller = _mm_getcsr();
-            _mm_setcsr(caller | 0x8000U);  // flush-to-zero
-            const bool answer = k.scan_points(plane, points.data(), n);
-            const bool expected = brimvale::kernels::scalar::ScanPoints(plane, points.data(), n);
-            _mm_setcsr(caller);
+            bool answer = false;
+            bool expected = false;
+            {
+                const ScopedFlushToZero flush;
+                answer = k.scan_points(plane, points.data(), n);
+                expected = brimvale::kernels::scalar::ScanPoints(plane, points.data(), n);
+            }
+#if defined(__aarch64__)
+            // FPCR.FZ takes subnormal coordinates as zero too: at 2^-126
+            // only the first stays, and the point is off the plane.
+            EXPECT_EQ(expected, exponent != -126) << "2^" << exponent;
+#else
             EXPECT_TRUE(expected);
+#endif
             EXPECT_EQ(answer, expected) << k.name << " n " << n << " 2^" << exponent;
         }
     }
