@@ -83,6 +83,14 @@ if(TARGET brimvale_kernel_neon)
       -P "${CMAKE_CURRENT_SOURCE_DIR}/platforms/check_entry_points_reach.cmake")
 endif()
 
+# The module needs nothing a host's Linux might lack, and is fully RELRO. A
+# sanitized module imports its runtime, so only plain builds are checked.
+if(NOT WIN32 AND NOT CMAKE_CXX_FLAGS MATCHES "-fsanitize")
+  add_test(NAME module_loads_on_any_linux
+    COMMAND "${CMAKE_COMMAND}" "-DREADELF=${CMAKE_READELF}" "-DMODULE=$<TARGET_FILE:Brimvale>"
+      -P "${CMAKE_CURRENT_SOURCE_DIR}/platforms/check_module_dependencies.cmake")
+endif()
+
 # The tool that wrote the corpus, kept building; regenerating is deliberate.
 if(NOT CMAKE_CROSSCOMPILING)
   add_executable(make_golden_corpus golden/make_corpus.cpp)

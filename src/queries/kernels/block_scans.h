@@ -5,7 +5,6 @@
 // built for its own instruction set.
 #pragma once
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
@@ -24,6 +23,9 @@ namespace {
 // blocks of either, setting up vector lanes costs more than they save.
 constexpr int32_t kShortestVectorPointScan = 16;
 constexpr int32_t kShortestVectorStrip = 2;
+
+// Not std::min, for the reason in scan_plane.h.
+inline int64_t Smaller(int64_t a, int64_t b) { return a < b ? a : b; }
 
 // Far enough ahead to cover the memory latency. A prefetch never faults, but
 // one aimed at an unmapped page can cost as much as a cache miss while the
@@ -64,7 +66,7 @@ template <typename Lanes>
         }
         // The blocks up to the next seam, with no check each. Every lane is
         // a point before count, so any hit is the answer.
-        const int64_t end = std::min<int64_t>(count, i + BlocksOnPage(points + i, kBlockBytes, kBlockBytes) * Lanes::kBlock);
+        const int64_t end = Smaller(count, i + BlocksOnPage(points + i, kBlockBytes, kBlockBytes) * Lanes::kBlock);
         // Two blocks a turn and one branch, while the prefilter clears them;
         // the rare pair it cannot clear takes the exact test outside the hot
         // loop, which then keeps its constants in registers.
@@ -122,7 +124,7 @@ template <typename Lanes>
             continue;
         }
         // The blocks up to the next seam, with no check each.
-        const int64_t end = std::min<int64_t>(vertices, k + BlocksOnPage(strip + k, kBlockSpan, kBlockStride) * Lanes::kBlock);
+        const int64_t end = Smaller(vertices, k + BlocksOnPage(strip + k, kBlockSpan, kBlockStride) * Lanes::kBlock);
         // Two blocks a turn and one branch, while every vertex their edges
         // touch lies in the band; the rare pair outside it takes the edge
         // tests.
