@@ -78,7 +78,7 @@ struct NeonPointLanes {
           coarse_ny(vdupq_n_f32(coarse.ny)),
           coarse_nz(vdupq_n_f32(coarse.nz)),
           coarse_offset(vdupq_n_f32(coarse.offset)),
-          coarse_bound(vdupq_n_u32(BitsOf<uint32_t>(coarse.bound))) {}
+          coarse_bound(vdupq_n_u32(BitsOf<uint32_t>(coarse.bound) << 1)) {}
 
     // A bit for each of the 8 points the prefilter clears.
     unsigned CertainlyOffLanes(const Vec3* points) const {
@@ -92,7 +92,8 @@ struct NeonPointLanes {
 
     // All ones for each of 4 points that 2 |d'| > T clears. Only the
     // products and sums of d' are floating-point operations: the magnitudes,
-    // the maximum and the comparison work on bit patterns, and raise
+    // the maximum and the comparison work on bit patterns shifted left by
+    // one, which drops the sign and keeps the order of magnitudes, and raise
     // nothing on a NaN.
     uint32x4_t CertainlyOff(float32x4x3_t c) const {
         const float32x4_t distance = vaddq_f32(
@@ -102,17 +103,17 @@ struct NeonPointLanes {
         const uint32x4_t threshold = vmaxq_u32(
             vmaxq_u32(vmaxq_u32(MagnitudeBits(c.val[0]), MagnitudeBits(c.val[1])), MagnitudeBits(c.val[2])),
             coarse_bound);
-        // Adding 2^23 doubles a normal |d'|; capped, so that a T at or above
-        // the cap is never exceeded. Below the cap |d'| is finite and the sum
-        // cannot wrap.
-        const uint32x4_t doubled = vminq_u32(vaddq_u32(MagnitudeBits(distance), vdupq_n_u32(kPrefilterDoubling)),
-                                             vdupq_n_u32(kPrefilterCapBits));
+        // Adding 2^23, shifted, doubles a normal |d'|; capped, so that a T at
+        // or above the cap is never exceeded. Below the cap |d'| is finite
+        // and the sum cannot wrap.
+        const uint32x4_t doubled =
+            vminq_u32(vaddq_u32(MagnitudeBits(distance), vdupq_n_u32(uint32_t{kPrefilterDoubling} << 1)),
+                      vdupq_n_u32(kPrefilterCapBits << 1));
         return vcgtq_u32(doubled, threshold);
     }
 
-    static uint32x4_t MagnitudeBits(float32x4_t v) {
-        return vandq_u32(vreinterpretq_u32_f32(v), vdupq_n_u32(0x7fffffffU));
-    }
+    // Twice the magnitude's pattern: the sign shifted out.
+    static uint32x4_t MagnitudeBits(float32x4_t v) { return vshlq_n_u32(vreinterpretq_u32_f32(v), 1); }
 
     // The exact test of 8 points.
     // Out of line, so that the prefilter keeps its registers in the hot loop.
@@ -142,7 +143,7 @@ struct NeonPointLanes {
 
     float64x2_t nx, ny, nz, offset;
     float32x4_t coarse_nx, coarse_ny, coarse_nz, coarse_offset;
-    uint32x4_t coarse_bound;  // B's pattern, or one above every finite pattern when the test is off
+    uint32x4_t coarse_bound;  // B's pattern shifted, or above every finite one's when the test is off
 };
 
 
