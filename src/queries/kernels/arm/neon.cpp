@@ -37,6 +37,7 @@
 // stays finite in every direction: |d'| < 2^126 (1 + 2^-20) + 2^127.
 #include <arm_neon.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 
@@ -162,9 +163,8 @@ struct NeonStripLanes {
           ny(vdupq_n_f64(plane.ny)),
           nz(vdupq_n_f64(plane.nz)),
           offset(vdupq_n_f64(plane.offset)),
-          band_low(vdupq_n_s64(BitsOf<int64_t>(band.low))),
-          band_high(vdupq_n_s64(BitsOf<int64_t>(band.high))),
-          band_flip(vdupq_n_u64(BitsOf<uint64_t>(band.flip))) {}
+          band_start(vdupq_n_u64(BandPatterns(band).start)),
+          band_width(vdupq_n_u64(BandPatterns(band).width)) {}
 
     Projections Project(const TriVertex* v) const { return WithBand(ProjectPair(v), ProjectPair(v + 2)); }
 
@@ -186,15 +186,32 @@ struct NeonStripLanes {
         return Projections{early, late, vaddvq_u32(vandq_u32(inside, lane_bits))};
     }
 
-    // low < d < high on bit patterns, for d with its sign flipped to the
-    // band's side: nonnegative doubles order as their patterns do as signed
-    // integers, negatives lie below every such pattern, and infinities and
-    // NaNs above the largest finite high. So this takes exactly the
-    // distances the ordered comparisons would, without their flag on a NaN.
+    // The band as one range of bit patterns: a distance lies in it when
+    // its pattern minus `start` is below `width`, unsigned.
+    struct BandRange {
+        uint64_t start;
+        uint64_t width;
+    };
+
+    // The band (L, H) on the side of the flip, as the patterns strictly
+    // between those of L and H with that sign: patterns of one sign order
+    // as the magnitudes do, the other sign's lie outside, and so do the
+    // infinities and NaNs beyond a finite H. An empty band (L not below H,
+    // a NaN L) is the empty range.
+    static BandRange BandPatterns(const StripBand& band) {
+        if (!std::isless(band.low, band.high)) {
+            return BandRange{0, 0};
+        }
+        const uint64_t low = BitsOf<uint64_t>(std::copysign(band.low, band.flip));
+        const uint64_t high = BitsOf<uint64_t>(std::copysign(band.high, band.flip));
+        return BandRange{low + 1, high - low - 1};
+    }
+
+    // So this takes exactly the distances the ordered comparisons would,
+    // without their flag on a NaN.
     uint64x2_t InBand(float64x2_t projection) const {
-        const int64x2_t oriented =
-            vreinterpretq_s64_u64(veorq_u64(vreinterpretq_u64_f64(vaddq_f64(projection, offset)), band_flip));
-        return vandq_u64(vcgtq_s64(oriented, band_low), vcltq_s64(oriented, band_high));
+        const uint64x2_t distance = vreinterpretq_u64_f64(vaddq_f64(projection, offset));
+        return vcltq_u64(vsubq_u64(distance, band_start), band_width);
     }
 
     // Vertex m closes edge (m-1, m) and edge (m, m-2) of triangle m-2.
@@ -257,8 +274,7 @@ struct NeonStripLanes {
     }
 
     float64x2_t nx, ny, nz, offset;
-    int64x2_t band_low, band_high;  // patterns
-    uint64x2_t band_flip;
+    uint64x2_t band_start, band_width;  // BandRange
 };
 
 }  // namespace
