@@ -37,7 +37,6 @@
 // stays finite in every direction: |d'| < 2^126 (1 + 2^-20) + 2^127.
 #include <arm_neon.h>
 
-#include <cmath>
 #include <cstdint>
 #include <cstring>
 
@@ -199,11 +198,11 @@ struct NeonStripLanes {
     // infinities and NaNs beyond a finite H. An empty band (L not below H,
     // a NaN L) is the empty range.
     static BandRange BandPatterns(const StripBand& band) {
-        if (!std::isless(band.low, band.high)) {
+        if (!__builtin_isless(band.low, band.high)) {
             return BandRange{0, 0};
         }
-        const uint64_t low = BitsOf<uint64_t>(std::copysign(band.low, band.flip));
-        const uint64_t high = BitsOf<uint64_t>(std::copysign(band.high, band.flip));
+        const uint64_t low = BitsOf<uint64_t>(__builtin_copysign(band.low, band.flip));
+        const uint64_t high = BitsOf<uint64_t>(__builtin_copysign(band.high, band.flip));
         return BandRange{low + 1, high - low - 1};
     }
 
