@@ -28,13 +28,20 @@
 // anything larger. A flushed product or sum errs by less than 2^-126, as the
 // argument allows.
 //
+// The lanes hold n' and o' doubled, exactly, and test |d| > T: that is the
+// test 2 |d'| > T on a plane scaled by 2^17 rather than 2^16, and with every
+// term of the bound doubled but T the chain still closes:
+// 0.41 m + 2^-18 |o'| + 2^-123 < max(m, B).
+//
 // Overflow is the one thing a direction changes: rounding toward zero, or
 // toward the infinity of the other sign, makes it the largest finite value
-// rather than an infinity, and a finite d' far from the true distance could
+// rather than an infinity, and a finite d far from the true distance could
 // then clear a point on the plane. So the test is off for a point whose T
-// reaches 2^109. Below that every coordinate is finite, the products'
-// magnitudes sum to at most 2^17 m < 2^126, |o'| is below 2^127, and d'
-// stays finite in every direction: |d'| < 2^126 (1 + 2^-20) + 2^127.
+// reaches 2^109. Below that every coordinate is finite, the doubled
+// products' magnitudes sum to at most 2^18 m < 2^127, and the first two sums
+// stay below 2^128 - 2^104; only adding 2o' can overflow, and then the exact
+// distance is above 2^127 (scaled), so clearing the point is right whatever
+// d came out as.
 #include <arm_neon.h>
 
 #include <cstdint>
@@ -55,6 +62,8 @@ namespace {
 
 // The binary32 pattern of 2^109: T at or above it turns the test off.
 constexpr uint32_t kPrefilterCapBits = (127U + 109U) << 23;
+// The bound of a prefilter plane whose test is off (point_prefilter.h).
+constexpr uint32_t kPrefilterOffBits = 0x7fffffffU;
 
 template <typename Bits, typename Value>
 inline Bits BitsOf(Value value) {
@@ -74,11 +83,17 @@ struct NeonPointLanes {
           ny(vdupq_n_f64(plane.ny)),
           nz(vdupq_n_f64(plane.nz)),
           offset(vdupq_n_f64(plane.offset)),
-          coarse_nx(vdupq_n_f32(coarse.nx)),
-          coarse_ny(vdupq_n_f32(coarse.ny)),
-          coarse_nz(vdupq_n_f32(coarse.nz)),
-          coarse_offset(vdupq_n_f32(coarse.offset)),
+          coarse_nx(vdupq_n_f32(Doubled(coarse.nx, coarse))),
+          coarse_ny(vdupq_n_f32(Doubled(coarse.ny, coarse))),
+          coarse_nz(vdupq_n_f32(Doubled(coarse.nz, coarse))),
+          coarse_offset(vdupq_n_f32(Doubled(coarse.offset, coarse))),
           coarse_bound(vdupq_n_u32(BitsOf<uint32_t>(coarse.bound) << 1)) {}
+
+    // Doubling is exact while the test is on (|o'| < 2^127); when it is off
+    // the values are never used, and zeros raise nothing.
+    static float Doubled(float value, const PrefilterPlane& coarse) {
+        return BitsOf<uint32_t>(coarse.bound) == kPrefilterOffBits ? 0.0f : 2.0f * value;
+    }
 
     // A bit for each of the 8 points the prefilter clears.
     unsigned CertainlyOffLanes(const Vec3* points) const {
@@ -90,10 +105,10 @@ struct NeonPointLanes {
         return vaddvq_u16(vandq_u16(both, lane_bits));
     }
 
-    // All ones for each of 4 points that 2 |d'| > T clears. Only the
-    // products and sums of d' are floating-point operations: the magnitudes,
-    // the maximum and the comparison work on bit patterns shifted left by
-    // one, which drops the sign and keeps the order of magnitudes, and raise
+    // All ones for each of 4 points that |d| > T clears. Only the products
+    // and sums of d are floating-point operations: the magnitudes, the
+    // maximum and the comparison work on bit patterns shifted left by one,
+    // which drops the sign and keeps the order of magnitudes, and raise
     // nothing on a NaN.
     uint32x4_t CertainlyOff(float32x4x3_t c) const {
         const float32x4_t distance = vaddq_f32(
@@ -103,13 +118,10 @@ struct NeonPointLanes {
         const uint32x4_t threshold = vmaxq_u32(
             vmaxq_u32(vmaxq_u32(MagnitudeBits(c.val[0]), MagnitudeBits(c.val[1])), MagnitudeBits(c.val[2])),
             coarse_bound);
-        // Adding 2^23, shifted, doubles a normal |d'|; capped, so that a T at
-        // or above the cap is never exceeded. Below the cap |d'| is finite
-        // and the sum cannot wrap.
-        const uint32x4_t doubled =
-            vminq_u32(vaddq_u32(MagnitudeBits(distance), vdupq_n_u32(uint32_t{kPrefilterDoubling} << 1)),
-                      vdupq_n_u32(kPrefilterCapBits << 1));
-        return vcgtq_u32(doubled, threshold);
+        // Capped, so that a T at or above the cap is never exceeded; below
+        // it an infinite or NaN |d| is the cap, and the point far off.
+        const uint32x4_t magnitude = vminq_u32(MagnitudeBits(distance), vdupq_n_u32(kPrefilterCapBits << 1));
+        return vcgtq_u32(magnitude, threshold);
     }
 
     // Twice the magnitude's pattern: the sign shifted out.
