@@ -15,10 +15,13 @@
 #include <vector>
 
 #include "brimvale.h"
+#include "support/records.h"
 
 extern char** environ;
 
 namespace {
+
+using brimvale_test::Vertex;
 
 // Marks the copy of this test binary that runs with the module's directory
 // on the loader's search path.
@@ -45,8 +48,6 @@ template <typename Function>
 Function Resolve(void* module, const char* name) {
     return reinterpret_cast<Function>(dlsym(module, name));
 }
-
-TriVertex Vertex(float x, float y, float z) { return TriVertex{x, y, z, {}}; }
 
 // Each entry point, called through the pointer resolved from the module, on
 // one case answered yes and one answered no, so a swapped or stubbed entry
