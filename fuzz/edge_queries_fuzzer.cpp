@@ -1,6 +1,7 @@
 // The two edge-crossing queries on arbitrary input: both entry points against
-// the independent model, every strip kernel against the scalar kernel, and
-// the caller's memory unchanged.
+// the independent model, every strip kernel against the scalar kernel (its
+// answer, and the status flags its whole query leaves in every rounding and
+// flush mode), and the caller's memory unchanged.
 //
 // Input: flags, seam selector, trap selector, reference triangle, second
 // triangle, then as many strip vertices as the bytes left make (at most
@@ -55,6 +56,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     for (const auto& kernel : brimvale::testing::KernelsRunningHere()) {
         Require(kernel.scan_strip(plane, placed.data(), count) == expected, kernel.name);
         Require(kernel.query_strip(&reference, placed.data(), count) == expected, kernel.name);
+        fuzz::RequirePlainFlags(kernel.name, kernel.query_strip, brimvale::kernels::scalar::QueryStrip, &reference, placed.data(),
+                                count);
     }
 
     if (in.TrapsUnmasked()) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "brimvale.h"
+#include "support/fp_flags.h"
 #include "support/fp_state.h"
 
 namespace fuzz {
@@ -143,6 +144,30 @@ bool AnswerWithTrapsUnmasked(int traps, Query query) {
     fedisableexcept(FE_ALL_EXCEPT);
     Require(brimvale_test::SameFpState(before, after), "array query changed the floating-point environment");
     return answer;
+}
+
+// A kernel's whole query must leave the status flags the plain query
+// leaves, inexact aside, with the same answer, in every rounding and flush
+// mode.
+template <typename Record>
+void RequirePlainFlags(const char* kernel, bool (*query)(const Tri*, const Record*, int32_t),
+                       bool (*plain)(const Tri*, const Record*, int32_t), const Tri* reference, const Record* records,
+                       int32_t count) {
+    for (const brimvale_test::FpMode& mode : brimvale_test::FpModesHere()) {
+        brimvale_test::FlaggedAnswer expected{};
+        brimvale_test::FlaggedAnswer got{};
+        {
+            const brimvale_test::ScopedFpMode scope(mode);
+            expected = brimvale_test::RunWithFlags(0, plain, reference, records, count);
+            got = brimvale_test::RunWithFlags(0, query, reference, records, count);
+        }
+        if (got.answer != expected.answer || ((got.flags ^ expected.flags) & brimvale_test::kComparedFpFlags) != 0) {
+            std::fprintf(stderr, "brimvale fuzz: %s query in %s answers %d with flags %s, the plain query %d with %s\n",
+                         kernel, mode.Name().c_str(), got.answer, brimvale_test::FpFlagNames(got.flags).c_str(),
+                         expected.answer, brimvale_test::FpFlagNames(expected.flags).c_str());
+            std::abort();
+        }
+    }
 }
 
 // Which exceptions a trapping run unmasks: never none.

@@ -1,6 +1,7 @@
 // The two point queries on arbitrary input: both entry points against the
-// independent model, every point kernel against the scalar kernel, and the
-// caller's memory unchanged.
+// independent model, every point kernel against the scalar kernel (its
+// answer, and the status flags its whole query leaves in every rounding and
+// flush mode), and the caller's memory unchanged.
 //
 // Input: flags, seam selector, trap selector, reference triangle, the single
 // point, then as many array points as the bytes left make (at most 400).
@@ -56,6 +57,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     for (const auto& kernel : brimvale::testing::KernelsRunningHere()) {
         Require(kernel.scan_points(plane, placed.data(), count) == expected, kernel.name);
         Require(kernel.query_points(&reference, placed.data(), count) == expected, kernel.name);
+        fuzz::RequirePlainFlags(kernel.name, kernel.query_points, brimvale::kernels::scalar::QueryPoints, &reference, placed.data(),
+                                count);
     }
 
     if (in.TrapsUnmasked()) {

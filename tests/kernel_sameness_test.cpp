@@ -3,7 +3,9 @@
 // a hit in every lane and in the tail, NaN, infinities, signed zeros and
 // subnormals in every coordinate, points a ulp off the plane, coplanar strips
 // on sloped planes, t exactly 0 and 1, degenerate references, and arrays
-// placed so that page seams fall at every lane.
+// placed so that page seams fall at every lane. On the random inputs the
+// whole queries also run in every rounding and flush mode, and must leave
+// the plain query's status flags.
 #include <gtest/gtest.h>
 #ifdef _WIN32
 #ifndef NOMINMAX
@@ -30,6 +32,7 @@
 #include "geometry/tri_plane.h"
 #include "queries/scan_plane.h"
 #include "support/float_bits.h"
+#include "support/fp_flags.h"
 #include "support/kernel_test.h"
 #include "support/records.h"
 
@@ -181,6 +184,42 @@ private:
     unsigned char* base_;
 };
 
+// Each round runs the whole queries in one of the modes a host may set,
+// with one of the flags a host may already have raised.
+struct RoundMode {
+    brimvale_test::FpMode mode;
+    unsigned preset;
+};
+
+RoundMode ModeOfRound(int round) {
+    static const std::vector<brimvale_test::FpMode> modes = brimvale_test::FpModesHere();
+    static const unsigned presets[] = {0, brimvale_test::kInexact, brimvale_test::kInvalid, brimvale_test::kDenormal};
+    const auto at = static_cast<size_t>(round);
+    return RoundMode{modes[at % modes.size()], presets[(at / modes.size()) % 4]};
+}
+
+// A kernel's whole query against the plain one in the round's mode: the
+// same answer, and the same flags but for inexact.
+template <typename Record>
+void ExpectQueryAsPlain(const char* kernel, bool (*query)(const Tri*, const Record*, int32_t),
+                        bool (*plain)(const Tri*, const Record*, int32_t), const Tri& reference,
+                        const Record* records, int32_t count, int round) {
+    const RoundMode round_mode = ModeOfRound(round);
+    brimvale_test::FlaggedAnswer expected{};
+    brimvale_test::FlaggedAnswer got{};
+    {
+        const brimvale_test::ScopedFpMode scope(round_mode.mode);
+        expected = brimvale_test::RunWithFlags(round_mode.preset, plain, &reference, records, count);
+        got = brimvale_test::RunWithFlags(round_mode.preset, query, &reference, records, count);
+    }
+    ASSERT_EQ(got.answer, expected.answer)
+        << kernel << " query, round " << round << " count " << count << ", " << round_mode.mode.Name();
+    ASSERT_EQ(brimvale_test::FpFlagNames(got.flags & brimvale_test::kComparedFpFlags),
+              brimvale_test::FpFlagNames(expected.flags & brimvale_test::kComparedFpFlags))
+        << kernel << " query, round " << round << " count " << count << ", " << round_mode.mode.Name()
+        << ", host had raised " << brimvale_test::FpFlagNames(round_mode.preset);
+}
+
 class KernelSameness : public brimvale::testing::KernelTest {};
 
 TEST_P(KernelSameness, PointKernelsAgreeWithScalar) {
@@ -203,6 +242,8 @@ TEST_P(KernelSameness, PointKernelsAgreeWithScalar) {
             // instruction set; it must still be this plane.
             ASSERT_EQ(k.query_points(&reference, placed, count), expected)
                 << k.name << " query, round " << round << " count " << count;
+            ASSERT_NO_FATAL_FAILURE(ExpectQueryAsPlain(k.name, k.query_points, brimvale::kernels::scalar::QueryPoints,
+                                                       reference, placed, count, round));
         }
     }
 }
@@ -247,6 +288,8 @@ TEST_P(KernelSameness, StripKernelsAgreeWithScalar) {
             // instruction set; it must still be this plane.
             ASSERT_EQ(k.query_strip(&reference, placed, count), expected)
                 << k.name << " query, round " << round << " count " << count;
+            ASSERT_NO_FATAL_FAILURE(ExpectQueryAsPlain(k.name, k.query_strip, brimvale::kernels::scalar::QueryStrip,
+                                                       reference, placed, count, round));
         }
     }
 }

@@ -60,6 +60,12 @@ inline bool WalkStrip(const ScanPlane& plane, const TriVertex* vertices, int64_t
 // count = INT32_MAX ends like any other count.
 inline int64_t StripVertexCount(int32_t count) { return count < 0 ? 0 : int64_t{count} + 3; }
 
+// Whether a scan of `count` records reads none. Such a query derives no
+// plane either: it returns false having computed nothing, so it raises no
+// flag, whatever the reference and however the compiler optimised.
+inline bool ReadsNoPoint(int32_t count) { return count <= 0; }
+inline bool ReadsNoVertex(int32_t count) { return count < 0; }
+
 // Does an edge of one of the strip triangles 0 to count (inclusive) cross
 // the plane or end on it? Triangle i is strip[i], strip[i + 1], strip[i + 2]
 // with edges (i, i+1), (i+1, i+2), (i+2, i).

@@ -15,6 +15,7 @@
 #include "queries/kernels/strip_prefilter.h"
 #include "queries/plain_scans.h"
 #include "queries/scan_plane.h"
+#include "queries/status_flags.h"
 
 namespace brimvale {
 namespace {
@@ -154,17 +155,75 @@ template <typename Lanes>
 // The one short-array test: a short array takes the plain loop, inlined
 // with the plane in registers; a longer one the blocks.
 template <typename Lanes>
+constexpr int32_t kShortestPointBlocks =
+    2 * Lanes::kBlock > kShortestVectorPointScan ? 2 * Lanes::kBlock : kShortestVectorPointScan;
+template <typename Lanes>
+constexpr int32_t kShortestStripBlocks =  // triangles, of two blocks of vertices
+    2 * Lanes::kBlock - 3 > kShortestVectorStrip ? 2 * Lanes::kBlock - 3 : kShortestVectorStrip;
+
+template <typename Lanes>
 [[gnu::always_inline]] inline bool ScanPointsWith(const ScanPlane& plane, const Vec3* points, int32_t count) {
-    constexpr int32_t kTwoBlocks = 2 * Lanes::kBlock;
-    constexpr int32_t kShortest = kTwoBlocks > kShortestVectorPointScan ? kTwoBlocks : kShortestVectorPointScan;
-    return count < kShortest ? ScanPointsPlain(plane, points, count) : ScanPointsInBlocks<Lanes>(plane, points, count);
+    return count < kShortestPointBlocks<Lanes> ? ScanPointsPlain(plane, points, count)
+                                               : ScanPointsInBlocks<Lanes>(plane, points, count);
 }
 
 template <typename Lanes>
 [[gnu::always_inline]] inline bool ScanStripWith(const ScanPlane& plane, const TriVertex* strip, int32_t count) {
-    constexpr int32_t kTwoBlocks = 2 * Lanes::kBlock - 3;  // triangles, of two blocks of vertices
-    constexpr int32_t kShortest = kTwoBlocks > kShortestVectorStrip ? kTwoBlocks : kShortestVectorStrip;
-    return count < kShortest ? ScanStripPlain(plane, strip, count) : ScanStripInBlocks<Lanes>(plane, strip, count);
+    return count < kShortestStripBlocks<Lanes> ? ScanStripPlain(plane, strip, count)
+                                               : ScanStripInBlocks<Lanes>(plane, strip, count);
+}
+
+// The plain query's answer and flags, from the flags as they were before
+// the blocks ran (status_flags.h). It derives the plane afresh: should the
+// compiler have moved any of the plane's arithmetic past the first reading
+// of the flags, its flags are raised again here.
+template <typename Record>
+[[gnu::noinline, gnu::cold]] bool AnswerPlainly(StatusFlags before, bool (*plain_query)(const Tri*, const Record*, int32_t),
+                                                const Tri* reference, const Record* records, int32_t count) {
+    RestoreStatusFlags(before);
+    return plain_query(reference, records, count);
+}
+
+// The blocks' answer, leaving the flags the plain query leaves.
+template <typename Record>
+[[gnu::always_inline]] inline bool WithPlainFlags(bool (*blocks)(const ScanPlane&, const Record*, int32_t),
+                                                  bool (*plain_query)(const Tri*, const Record*, int32_t),
+                                                  const ScanPlane& plane, const Tri* reference, const Record* records,
+                                                  int32_t count) {
+    const StatusFlags before = StatusFlagsNow();
+    bool answer = blocks(plane, records, count);
+    // The blocks' arithmetic is done before the flags are read again.
+    asm volatile("" : "+r"(answer)::"memory");
+    if (!RaisedBeyondInexactSince(before)) {
+        return answer;
+    }
+    return AnswerPlainly(before, plain_query, reference, records, count);
+}
+
+// The whole queries: nothing for an empty scan (plain_scans.h), else the
+// plane in this kernel's instruction set, then the plain loop or the blocks.
+template <typename Lanes>
+[[gnu::always_inline]] inline bool QueryPointsWith(const Tri* reference, const Vec3* points, int32_t count) {
+    if (ReadsNoPoint(count)) {
+        return false;
+    }
+    const ScanPlane plane = MakeScanPlane(ComputeTriPlane(reference));
+    if (count < kShortestPointBlocks<Lanes>) {
+        return ScanPointsPlain(plane, points, count);
+    }
+    return WithPlainFlags(ScanPointsInBlocks<Lanes>, kernels::scalar::QueryPoints, plane, reference, points, count);
+}
+
+template <typename Lanes>
+[[gnu::always_inline]] inline bool QueryStripWith(const Tri* reference, const TriVertex* strip, int32_t count) {
+    if (ReadsNoVertex(count)) {
+        return false;
+    }
+    const ScanPlane plane = MakeScanPlane(ComputeTriPlane(reference));
+    if (count < kShortestStripBlocks<Lanes>) {
+        return ScanStripPlain(plane, strip, count);
+    }
+    return WithPlainFlags(ScanStripInBlocks<Lanes>, kernels::scalar::QueryStrip, plane, reference, strip, count);
 }
 
 }  // namespace
@@ -179,12 +238,12 @@ template <typename Lanes>
         return ScanPointsWith<PointLanes>(plane, points, count);                                 \
     }                                                                                            \
     bool QueryPoints(const Tri* reference, const Vec3* points, int32_t count) {                  \
-        return ScanPointsWith<PointLanes>(MakeScanPlane(ComputeTriPlane(reference)), points, count); \
+        return QueryPointsWith<PointLanes>(reference, points, count);                            \
     }                                                                                            \
     bool ScanStrip(const ScanPlane& plane, const TriVertex* strip, int32_t count) {              \
         return ScanStripWith<StripLanes>(plane, strip, count);                                   \
     }                                                                                            \
     bool QueryStrip(const Tri* reference, const TriVertex* strip, int32_t count) {               \
-        return ScanStripWith<StripLanes>(MakeScanPlane(ComputeTriPlane(reference)), strip, count); \
+        return QueryStripWith<StripLanes>(reference, strip, count);                              \
     }                                                                                            \
     }

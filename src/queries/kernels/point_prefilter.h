@@ -4,9 +4,14 @@
 // n' = 2^16 n and o' = 2^16 offset:
 //     d' = RN(RN(RN(n'z z + n'y y) + n'x x) + o'), each product rounded,
 // and clears the point when d' is finite and
-//     2 |d'| > T = max(|x|, |y|, |z|, B),  B = RN(2^-15 |o'| + 2^-119).
+//     2 |d'| > T >= max(|x|, |y|, |z|, B),  B = RN(2^-15 |o'| + 2^-119),
+// where T is that max itself or, where no integer max is at hand, the
+// binary32 sum |x| + |y| + |z| + B, which rounding keeps at least as large
+// (a larger T only clears fewer points). Both are quiet for a NaN: the max
+// is taken on bit patterns, and a sum raises nothing for a quiet NaN.
 //
-// Why no point it clears lies on the plane. With u = 2^-24,
+// Why no point it clears lies on the plane. With u = 2^-24 (2^-23 when the
+// host rounds in a fixed direction, which the slack below covers as well),
 // M' = |n'z z| + |n'y y| + |n'x x| + |o'| and no overflow, d' differs from the
 // exact 2^16 D by at most 5u M' + 7 * 2^-126: the relative error of the
 // roundings, plus less than 2^-126 for each of the six results that may fall
@@ -16,7 +21,7 @@
 // slack below absorbs. For a unit normal K = |nx| + |ny| + |nz| <= 2 (the
 // test is off for any other plane), so M' <= 2^17 m + |o'| and
 //     5u M' + 7 * 2^-126 + 2^-20 M' < m/4 + 2^-19 |o'| + 2^-123
-//                                   <= m/4 + B/8 < max(m, B)/2 = T/2.
+//                                   <= m/4 + B/8 < max(m, B)/2 <= T/2.
 // So 2 |d'| > T puts the exact 2^16 D at least 2^-20 M' from zero, D at
 // least 2^-20 M, and the binary64 distance the plain scan computes (products
 // exact and never subnormal, three sums, error at most 3 * 2^-53 M) cannot
@@ -26,10 +31,14 @@
 // as their values do: adding 2^23 to the pattern of a normal |d'| doubles
 // it, and turns an infinite or NaN |d'| negative, so it fails. Overflow
 // anywhere, infinite or NaN inputs all leave d' infinite or NaN; a subnormal
-// or zero |d'| becomes at most 2^-125 < B. T is NaN only with o', and then d'
-// is NaN too. The test only ever clears points; a point it does not clear is
-// decided by the exact binary64 test. It is also off for an offset of 2^111
-// or more, whose scaled copy would overflow.
+// or zero |d'| becomes at most 2^-125 < B. T is NaN only with o' or a NaN
+// input, and then d' is NaN too; with the test off, B's pattern is above
+// every doubled one, and so is that of any sum with B. The test only ever
+// clears points; a point it does not clear is decided by the exact binary64
+// test. It is also off for an offset of 2^111 or more, whose scaled copy
+// would overflow. Its binary32 products may still overflow or fall below the
+// normal range on extreme inputs, where the plain scan's do not: the query
+// then answers again plainly (status_flags.h).
 #pragma once
 
 #include <cstdint>

@@ -11,7 +11,7 @@ bool ScanPoints(const ScanPlane& plane, const Vec3* points, int32_t count) {
 }
 
 bool QueryPoints(const Tri* reference, const Vec3* points, int32_t count) {
-    return ScanPointsPlain(MakeScanPlane(ComputeTriPlane(reference)), points, count);
+    return !ReadsNoPoint(count) && ScanPointsPlain(MakeScanPlane(ComputeTriPlane(reference)), points, count);
 }
 
 bool ScanStrip(const ScanPlane& plane, const TriVertex* strip, int32_t count) {
@@ -19,7 +19,7 @@ bool ScanStrip(const ScanPlane& plane, const TriVertex* strip, int32_t count) {
 }
 
 bool QueryStrip(const Tri* reference, const TriVertex* strip, int32_t count) {
-    return ScanStripPlain(MakeScanPlane(ComputeTriPlane(reference)), strip, count);
+    return !ReadsNoVertex(count) && ScanStripPlain(MakeScanPlane(ComputeTriPlane(reference)), strip, count);
 }
 
 }  // namespace brimvale::kernels::scalar

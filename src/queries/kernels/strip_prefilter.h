@@ -5,7 +5,10 @@
 // Take dP = RN(sP + offset) and dQ = RN(sQ + offset), the end points'
 // distances in binary64; dQ is exactly the plain test's numerator before its
 // sign flip. The kernels clear an edge when dP is finite and
-//     RN(dQ * RN(dP - 2^-40 dQ)) > 0.
+//     RN(dQ * RN(dP - 2^-40 dQ)) > 0,
+// or, the same, when that product is positive and finite (an infinite dP
+// makes it infinite or NaN). RN stands for the host's rounding, in
+// whichever direction.
 // 2^-40 dQ is exact (a nonzero dQ is at least 2^-298 in magnitude), and each
 // rounding keeps the sign of its exact result, a product that underflows
 // to zero failing the test; so a cleared edge has dP and dQ nonzero with the
@@ -18,7 +21,7 @@
 //   so the quotient stays far above the underflow threshold.
 // - If sP < sQ, with d = sQ - sP > 0 exactly, the exact distances satisfy
 //   dQ* - dP* = d and dP* > 0, so dQ* / d >= 1 + dP* / dQ* >= 1 + 2^-41;
-//   three roundings of 2^-53 cannot bring t down to 1: t > 1.
+//   three roundings of at most 2^-52 cannot bring t down to 1: t > 1.
 // An infinite dP must take the division: with sP infinite and sQ finite,
 // the plain t is -0 or +0, which the plain test accepts. NaN distances and
 // zeros fail the ordered comparisons, and those edges take the division too.

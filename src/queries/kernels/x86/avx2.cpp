@@ -41,14 +41,16 @@ struct Avx2PointLanes {
             _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(coarse_nz, c.z), _mm256_mul_ps(coarse_ny, c.y)),
                           _mm256_mul_ps(coarse_nx, c.x)),
             coarse_offset);
-        // B last: a NaN bound must win the max.
-        const __m256 threshold = _mm256_max_ps(
-            _mm256_max_ps(_mm256_max_ps(_mm256_and_ps(c.x, magnitude), _mm256_and_ps(c.y, magnitude)),
-                          _mm256_and_ps(c.z, magnitude)),
-            coarse_bound);
+        // T, the max taken on bit patterns: a float max would raise invalid
+        // for a quiet NaN.
+        const __m256i threshold = _mm256_max_epi32(
+            _mm256_max_epi32(_mm256_max_epi32(_mm256_castps_si256(_mm256_and_ps(c.x, magnitude)),
+                                              _mm256_castps_si256(_mm256_and_ps(c.y, magnitude))),
+                             _mm256_castps_si256(_mm256_and_ps(c.z, magnitude))),
+            _mm256_castps_si256(coarse_bound));
         const __m256i doubled = _mm256_add_epi32(_mm256_castps_si256(_mm256_and_ps(distance, magnitude)),
                                                  _mm256_set1_epi32(kPrefilterDoubling));
-        const __m256i off = _mm256_cmpgt_epi32(doubled, _mm256_castps_si256(threshold));
+        const __m256i off = _mm256_cmpgt_epi32(doubled, threshold);
         return static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(off)));
     }
 
@@ -166,9 +168,12 @@ struct Avx2StripLanes {
     __m256d Crossings(__m256d sP, __m256d sQ) const {
         const __m256d one = _mm256_set1_pd(1.0);
         const __m256d differ = _mm256_cmp_pd(sP, sQ, _CMP_NEQ_OQ);  // false for NaN, as in the plain skip
-        // A skipped lane divides by one, so it raises no flag the plain scan would not.
-        const __m256d denominator = _mm256_blendv_pd(one, _mm256_sub_pd(sP, sQ), differ);
-        const __m256d numerator = _mm256_xor_pd(_mm256_add_pd(sQ, offset), _mm256_set1_pd(-0.0));
+        // A skipped lane computes (0 + offset) / (1 - 0): none of its
+        // projections, whose difference may be infinity minus infinity,
+        // enters the arithmetic, so it raises no flag the plain scan would not.
+        const __m256d sQ_kept = _mm256_and_pd(differ, sQ);
+        const __m256d denominator = _mm256_sub_pd(_mm256_blendv_pd(one, sP, differ), sQ_kept);
+        const __m256d numerator = _mm256_xor_pd(_mm256_add_pd(sQ_kept, offset), _mm256_set1_pd(-0.0));
         const __m256d t = _mm256_div_pd(numerator, denominator);
         const __m256d inside =
             _mm256_and_pd(_mm256_cmp_pd(t, _mm256_setzero_pd(), _CMP_GE_OQ), _mm256_cmp_pd(t, one, _CMP_LE_OQ));

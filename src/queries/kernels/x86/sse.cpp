@@ -20,6 +20,8 @@
 namespace brimvale {
 namespace {
 
+constexpr int32_t kInfinityHighHalf = 0x7ff00000;  // of a binary64 infinity's bit pattern
+
 struct SsePointLanes {
     static constexpr int kBlock = 4;  // 48 bytes
 
@@ -44,9 +46,10 @@ struct SsePointLanes {
         const __m128 distance = _mm_add_ps(
             _mm_add_ps(_mm_add_ps(_mm_mul_ps(coarse_nz, c.z), _mm_mul_ps(coarse_ny, c.y)), _mm_mul_ps(coarse_nx, c.x)),
             coarse_offset);
-        // B last: a NaN bound must win the max.
-        const __m128 threshold = _mm_max_ps(
-            _mm_max_ps(_mm_max_ps(_mm_and_ps(c.x, magnitude), _mm_and_ps(c.y, magnitude)), _mm_and_ps(c.z, magnitude)),
+        // T as the sum |x| + |y| + |z| + B (point_prefilter.h): SSE2 has no
+        // integer max, and a float max would raise invalid for a quiet NaN.
+        const __m128 threshold = _mm_add_ps(
+            _mm_add_ps(_mm_add_ps(_mm_and_ps(c.x, magnitude), _mm_and_ps(c.y, magnitude)), _mm_and_ps(c.z, magnitude)),
             coarse_bound);
         const __m128i doubled =
             _mm_add_epi32(_mm_castps_si128(_mm_and_ps(distance, magnitude)), _mm_set1_epi32(kPrefilterDoubling));
@@ -106,8 +109,8 @@ struct SseStripLanes {
           ny(_mm_set1_pd(plane.ny)),
           nz(_mm_set1_pd(plane.nz)),
           offset(_mm_set1_pd(plane.offset)),
-          band_low(_mm_set1_pd(band.low)),
-          band_high(_mm_set1_pd(band.high)),
+          band_low(_mm_castpd_si128(_mm_set1_pd(band.low))),
+          band_high(_mm_castpd_si128(_mm_set1_pd(band.high))),
           band_flip(_mm_set1_pd(band.flip)) {}
 
     // The host bytes in each load are read only on a page the plain scan
@@ -122,10 +125,15 @@ struct SseStripLanes {
             _mm_mul_pd(nx, _mm_cvtps_pd(xy))));
     }
 
+    // SSE2 compares doubles quietly only for (un)equal and (un)ordered, so
+    // the band is tested on the high halves of the bit patterns, as signed
+    // integers: a value whose high half lies strictly between those of L
+    // and H lies in (L, H), and no NaN is ever compared as a float. The
+    // sign bit of each lane's result is its high half's.
     Projections WithBand(__m128d projection) const {
-        const __m128d oriented = _mm_xor_pd(_mm_add_pd(projection, offset), band_flip);
-        const __m128d inside = _mm_and_pd(_mm_cmpgt_pd(oriented, band_low), _mm_cmplt_pd(oriented, band_high));
-        return Projections{projection, static_cast<unsigned>(_mm_movemask_pd(inside))};
+        const __m128i oriented = _mm_castpd_si128(_mm_xor_pd(_mm_add_pd(projection, offset), band_flip));
+        const __m128i inside = _mm_and_si128(_mm_cmpgt_epi32(oriented, band_low), _mm_cmpgt_epi32(band_high, oriented));
+        return Projections{projection, static_cast<unsigned>(_mm_movemask_pd(_mm_castsi128_pd(inside)))};
     }
 
     // Vertex m closes edge (m-1, m) and edge (m, m-2) of triangle m-2;
@@ -142,12 +150,14 @@ struct SseStripLanes {
         return _mm_movemask_pd(_mm_or_pd(Crossings(back_one, current), Crossings(current, previous))) != 0;
     }
 
-    // All ones in the lanes that strip_prefilter.h clears without a division.
+    // The sign bit set in the lanes that strip_prefilter.h clears without a
+    // division: the product positive and finite, tested on the high half of
+    // its pattern as a signed integer, as the band is.
     static __m128d CertainMisses(__m128d dP, __m128d dQ) {
-        const __m128d magnitude = _mm_castsi128_pd(_mm_set1_epi64x(0x7fffffffffffffff));
-        const __m128d finite = _mm_cmple_pd(_mm_and_pd(dP, magnitude), _mm_set1_pd(kLargestDouble));
         const __m128d margin = _mm_sub_pd(dP, _mm_mul_pd(_mm_set1_pd(kStripPrefilterRatio), dQ));
-        return _mm_and_pd(finite, _mm_cmpgt_pd(_mm_mul_pd(dQ, margin), _mm_setzero_pd()));
+        const __m128i product = _mm_castpd_si128(_mm_mul_pd(dQ, margin));
+        return _mm_castsi128_pd(_mm_and_si128(_mm_cmpgt_epi32(product, _mm_setzero_si128()),
+                                              _mm_cmpgt_epi32(_mm_set1_epi32(kInfinityHighHalf), product)));
     }
 
     // All ones in the lanes where the edge from P to Q crosses or ends on the plane.
@@ -155,9 +165,14 @@ struct SseStripLanes {
         const __m128d one = _mm_set1_pd(1.0);
         // Ordered and unequal, false for NaN as in the plain skip; both predicates are quiet.
         const __m128d differ = _mm_and_pd(_mm_cmpord_pd(sP, sQ), _mm_cmpneq_pd(sP, sQ));
-        // A skipped lane divides by one, so it raises no flag the plain scan would not.
-        const __m128d denominator = _mm_or_pd(_mm_and_pd(differ, _mm_sub_pd(sP, sQ)), _mm_andnot_pd(differ, one));
-        const __m128d numerator = _mm_xor_pd(_mm_add_pd(sQ, offset), _mm_set1_pd(-0.0));
+        // A skipped lane computes 0 / (1 - 0): none of its projections,
+        // whose difference may be infinity minus infinity, enters the
+        // arithmetic, and its t is no NaN for the signalling comparisons
+        // below. Every other lane's NaN t comes of a division that raised
+        // invalid already, as the plain scan's does.
+        const __m128d sQ_kept = _mm_and_pd(differ, sQ);
+        const __m128d denominator = _mm_sub_pd(_mm_or_pd(_mm_and_pd(differ, sP), _mm_andnot_pd(differ, one)), sQ_kept);
+        const __m128d numerator = _mm_and_pd(differ, _mm_xor_pd(_mm_add_pd(sQ_kept, offset), _mm_set1_pd(-0.0)));
         const __m128d t = _mm_div_pd(numerator, denominator);
         const __m128d inside = _mm_and_pd(_mm_cmpge_pd(t, _mm_setzero_pd()), _mm_cmple_pd(t, one));
         return _mm_and_pd(differ, inside);
@@ -173,7 +188,8 @@ struct SseStripLanes {
     }
 
     __m128d nx, ny, nz, offset;
-    __m128d band_low, band_high, band_flip;
+    __m128i band_low, band_high;  // bit patterns of L and H
+    __m128d band_flip;
 };
 
 }  // namespace
