@@ -350,27 +350,12 @@ TEST_P(KernelSameness, Binary32OverflowDoesNotHideAHit) {
     }
 }
 
-#if defined(__SSE__) || defined(_M_X64) || defined(__aarch64__)
-// Flush-to-zero for one scope: MXCSR.FTZ on x86, FPCR.FZ on aarch64 (which
-// also takes subnormal inputs as zero).
-class ScopedFlushToZero {
-public:
-#if defined(__aarch64__)
-    ScopedFlushToZero() {
-        asm volatile("mrs %0, fpcr" : "=r"(saved_));
-        asm volatile("msr fpcr, %0" : : "r"(saved_ | (uint64_t{1} << 24)));
-    }
-    ~ScopedFlushToZero() { asm volatile("msr fpcr, %0" : : "r"(saved_)); }
+#if defined(BRIMVALE_TEST_FLAGS_IN_MXCSR) || defined(BRIMVALE_TEST_FLAGS_IN_FPSR)
+#if defined(BRIMVALE_TEST_FLAGS_IN_FPSR)
+constexpr bool kFlushToZeroFlushesInputs = true;
 #else
-    ScopedFlushToZero() : saved_(_mm_getcsr()) { _mm_setcsr(static_cast<unsigned int>(saved_) | 0x8000U); }
-    ~ScopedFlushToZero() { _mm_setcsr(static_cast<unsigned int>(saved_)); }
+constexpr bool kFlushToZeroFlushesInputs = false;
 #endif
-    ScopedFlushToZero(const ScopedFlushToZero&) = delete;
-    ScopedFlushToZero& operator=(const ScopedFlushToZero&) = delete;
-
-private:
-    uint64_t saved_ = 0;
-};
 
 // A host may set flush-to-zero. The plain scan's binary64 products of
 // binary32 values never fall below the normal range, but binary32 ones do:
@@ -390,17 +375,15 @@ TEST_P(KernelSameness, FlushToZeroDoesNotHideAHit) {
             bool answer = false;
             bool expected = false;
             {
-                const ScopedFlushToZero flush;
+                // Results flushed; on aarch64 FPCR.FZ takes subnormal
+                // inputs as zero too.
+                const brimvale_test::ScopedFpMode flush({FE_TONEAREST, true, kFlushToZeroFlushesInputs});
                 answer = k.scan_points(plane, points.data(), n);
                 expected = brimvale::kernels::scalar::ScanPoints(plane, points.data(), n);
             }
-#if defined(__aarch64__)
-            // FPCR.FZ takes subnormal coordinates as zero too: at 2^-126
-            // only the first stays, and the point is off the plane.
-            EXPECT_EQ(expected, exponent != -126) << "2^" << exponent;
-#else
-            EXPECT_TRUE(expected);
-#endif
+            // With the coordinates flushed too, at 2^-126 only the first
+            // stays, and the point is off the plane.
+            EXPECT_EQ(expected, !kFlushToZeroFlushesInputs || exponent != -126) << "2^" << exponent;
             EXPECT_EQ(answer, expected) << k.name << " n " << n << " 2^" << exponent;
         }
     }

@@ -13,8 +13,8 @@
 // Every comparison that may meet a NaN is an equality, which is quiet, or
 // works on bit patterns: NaN inputs, NaN projections (a degenerate
 // reference) and the NaN before a strip's first vertex raise no flag, as in
-// the plain scans. What the lanes may still raise that the plain scan would
-// not is caught on the way out (plain_flags.h).
+// the plain scans. What the lanes may still raise on rare inputs that the
+// plain scan would not is caught on the way out (status_flags.h).
 //
 // The prefilter in the host's FPCR. point_prefilter.h bounds the error of d'
 // for rounding to nearest. In any other direction each rounding errs by less
@@ -49,7 +49,6 @@
 
 #include "brimvale.h"
 #include "geometry/tri_plane.h"
-#include "queries/kernels/arm/plain_flags.h"
 #include "queries/kernels/block_scans.h"
 #include "queries/kernels/point_prefilter.h"
 #include "queries/kernels/strip_prefilter.h"
@@ -291,47 +290,4 @@ struct NeonStripLanes {
 }  // namespace
 }  // namespace brimvale
 
-// The lanes with the flags checked on the way out.
-namespace brimvale {
-namespace {
-
-[[gnu::noinline]] bool ScanPointsInNeonLanes(const ScanPlane& plane, const Vec3* points, int32_t count) {
-    return AnswerLeavingPlainFlags(ScanPointsInBlocks<NeonPointLanes>, ScanPointsPlain, plane, points, count);
-}
-
-[[gnu::noinline]] bool ScanStripInNeonLanes(const ScanPlane& plane, const TriVertex* strip, int32_t count) {
-    return AnswerLeavingPlainFlags(ScanStripInBlocks<NeonStripLanes>, ScanStripPlain, plane, strip, count);
-}
-
-}  // namespace
-}  // namespace brimvale
-
-// Short arrays take the plain loop, as in every kernel; a short query is
-// the scalar kernel's own, the same instructions, so that it derives the
-// plane exactly when the plain query does (it need not when it reads no
-// record, and deriving it from a degenerate reference may raise invalid).
-namespace brimvale::kernels::BRIMVALE_KERNEL_NAME {
-
-bool ScanPoints(const ScanPlane& plane, const Vec3* points, int32_t count) {
-    return count < kShortestVectorPointScan ? ScanPointsPlain(plane, points, count)
-                                            : ScanPointsInNeonLanes(plane, points, count);
-}
-
-bool QueryPoints(const Tri* reference, const Vec3* points, int32_t count) {
-    return count < kShortestVectorPointScan
-               ? scalar::QueryPoints(reference, points, count)
-               : ScanPointsInNeonLanes(MakeScanPlane(ComputeTriPlane(reference)), points, count);
-}
-
-bool ScanStrip(const ScanPlane& plane, const TriVertex* strip, int32_t count) {
-    return count < kShortestVectorStrip ? ScanStripPlain(plane, strip, count)
-                                        : ScanStripInNeonLanes(plane, strip, count);
-}
-
-bool QueryStrip(const Tri* reference, const TriVertex* strip, int32_t count) {
-    return count < kShortestVectorStrip
-               ? scalar::QueryStrip(reference, strip, count)
-               : ScanStripInNeonLanes(MakeScanPlane(ComputeTriPlane(reference)), strip, count);
-}
-
-}  // namespace brimvale::kernels::BRIMVALE_KERNEL_NAME
+BRIMVALE_KERNEL_OF_LANES(NeonPointLanes, NeonStripLanes)
