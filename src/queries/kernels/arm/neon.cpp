@@ -16,17 +16,12 @@
 // the plain scans. What the lanes may still raise on rare inputs that the
 // plain scan would not is caught on the way out (status_flags.h).
 //
-// The prefilter in the host's FPCR. point_prefilter.h bounds the error of d'
-// for rounding to nearest. In any other direction each rounding errs by less
-// than 2^-23 of its result rather than 2^-24, so the relative part of that
-// bound doubles to 10u M'; with the slack 10u M' + 2^-20 M' is still below
-// m/4 + 2^-19 |o'|, and the rest of the argument stands. B is rounded in the
-// host's direction too, but never below 2^-15 |o'| or 2^-119, which is all
-// the argument asks of it. Under FPCR.FZ the plain scan's conversion to
-// binary64 and the prefilter's products both take a subnormal coordinate as
-// zero, so both test the same point; m, taken from the bit patterns, is if
-// anything larger. A flushed product or sum errs by less than 2^-126, as the
-// argument allows.
+// The prefilter in the host's FPCR. point_prefilter.h's bound holds in
+// every rounding direction; B, rounded in the host's direction too, is
+// never below 2^-15 |o'| or 2^-119, which is all the bound asks of it. Under
+// FPCR.FZ the plain scan's conversion to binary64 and the prefilter's
+// products both take a subnormal coordinate as zero, so both test the same
+// point; m, taken from the bit patterns, is if anything larger.
 //
 // The lanes hold n' and o' doubled, exactly, and test |d| > T: that is the
 // test 2 |d'| > T on a plane scaled by 2^17 rather than 2^16, and with every
@@ -57,7 +52,6 @@
 
 namespace brimvale {
 namespace {
-
 
 // The binary32 pattern of 2^109: T at or above it turns the test off.
 constexpr uint32_t kPrefilterCapBits = (127U + 109U) << 23;
