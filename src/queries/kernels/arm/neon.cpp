@@ -80,7 +80,7 @@ struct NeonPointLanes {
           coarse_ny(vdupq_n_f32(Doubled(coarse.ny, coarse))),
           coarse_nz(vdupq_n_f32(Doubled(coarse.nz, coarse))),
           coarse_offset(vdupq_n_f32(Doubled(coarse.offset, coarse))),
-          coarse_bound(vdupq_n_u32(BitsOf<uint32_t>(coarse.bound) << 1)) {}
+          coarse_bound(vdupq_n_u32(BitsOf<uint32_t>(coarse.bound))) {}
 
     // Doubling is exact while the test is on (|o'| < 2^127); when it is off
     // the values are never used, and zeros raise nothing.
@@ -99,10 +99,10 @@ struct NeonPointLanes {
     }
 
     // All ones for each of 4 points that |d| > T clears. Only the products
-    // and sums of d are floating-point operations: the magnitudes, the
-    // maximum and the comparison work on bit patterns shifted left by one,
-    // which drops the sign and keeps the order of magnitudes, and raise
-    // nothing on a NaN.
+    // and sums of d are floating-point arithmetic: the magnitudes clear the
+    // sign bit, and the maximum and the comparison work on bit patterns,
+    // where magnitudes order as their values do; none raises anything on a
+    // NaN.
     uint32x4_t CertainlyOff(float32x4x3_t c) const {
         const float32x4_t distance = vaddq_f32(
             vaddq_f32(vaddq_f32(vmulq_f32(coarse_nz, c.val[2]), vmulq_f32(coarse_ny, c.val[1])),
@@ -113,12 +113,16 @@ struct NeonPointLanes {
             coarse_bound);
         // Capped, so that a T at or above the cap is never exceeded; below
         // it an infinite or NaN |d| is the cap, and the point far off.
-        const uint32x4_t magnitude = vminq_u32(MagnitudeBits(distance), vdupq_n_u32(kPrefilterCapBits << 1));
+        const uint32x4_t magnitude = vminq_u32(MagnitudeBits(distance), vdupq_n_u32(kPrefilterCapBits));
         return vcgtq_u32(magnitude, threshold);
     }
 
-    // Twice the magnitude's pattern: the sign shifted out.
-    static uint32x4_t MagnitudeBits(float32x4_t v) { return vshlq_n_u32(vreinterpretq_u32_f32(v), 1); }
+    // The magnitude's pattern. FABS only clears the sign bit: it raises
+    // nothing and flushes nothing (a host's FPCR.AH may keep a NaN's sign,
+    // which puts its pattern above the cap all the same). Unlike a shift,
+    // it runs on either vector pipe of a Neoverse core, and unlike a clear of
+    // the bit by immediate it leaves its operand for the products.
+    static uint32x4_t MagnitudeBits(float32x4_t v) { return vreinterpretq_u32_f32(vabsq_f32(v)); }
 
     // The exact test of 8 points.
     // Out of line, so that the prefilter keeps its registers in the hot loop.
@@ -148,7 +152,7 @@ struct NeonPointLanes {
 
     float64x2_t nx, ny, nz, offset;
     float32x4_t coarse_nx, coarse_ny, coarse_nz, coarse_offset;
-    uint32x4_t coarse_bound;  // B's pattern shifted, or above every finite one's when the test is off
+    uint32x4_t coarse_bound;  // B's pattern, or one above every finite pattern when the test is off
 };
 
 
