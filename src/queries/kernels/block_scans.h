@@ -20,8 +20,8 @@
 namespace brimvale {
 namespace {
 
-// Below this many points, or strip triangles (counted as `count`), or two
-// blocks of either, setting up vector lanes costs more than they save.
+// Below this many points, or strip triangles (counted as `count`), setting
+// up vector lanes costs more than they save.
 constexpr int32_t kShortestVectorPointScan = 16;
 constexpr int32_t kShortestVectorStrip = 2;
 
@@ -109,6 +109,12 @@ template <typename Lanes>
     // A block's edges reach back to the last two vertices of the block before.
     constexpr unsigned kOutsideReach = (1U << (Lanes::kBlock - 2)) - 1;
     const int64_t vertices = StripVertexCount(count);
+    // Fewer vertices than two blocks gain nothing from the lanes: the plain
+    // walk, out of line here, where it keeps the query's own short path
+    // (count < kShortestVectorStrip, which it unrolls) small.
+    if (vertices < 2 * Lanes::kBlock) {
+        return ScanStripPlain(plane, strip, count);
+    }
     const Lanes lanes(plane, MakeStripBand(plane, strip[0]));
     const TriVertex* last = strip + (vertices - 1);
     typename Lanes::Projections previous = lanes.ProjectionsOf(StripHistory{});
@@ -155,22 +161,15 @@ template <typename Lanes>
 // The one short-array test: a short array takes the plain loop, inlined
 // with the plane in registers; a longer one the blocks.
 template <typename Lanes>
-constexpr int32_t kShortestPointBlocks =
-    2 * Lanes::kBlock > kShortestVectorPointScan ? 2 * Lanes::kBlock : kShortestVectorPointScan;
-template <typename Lanes>
-constexpr int32_t kShortestStripBlocks =  // triangles, of two blocks of vertices
-    2 * Lanes::kBlock - 3 > kShortestVectorStrip ? 2 * Lanes::kBlock - 3 : kShortestVectorStrip;
-
-template <typename Lanes>
 [[gnu::always_inline]] inline bool ScanPointsWith(const ScanPlane& plane, const Vec3* points, int32_t count) {
-    return count < kShortestPointBlocks<Lanes> ? ScanPointsPlain(plane, points, count)
-                                               : ScanPointsInBlocks<Lanes>(plane, points, count);
+    return count < kShortestVectorPointScan ? ScanPointsPlain(plane, points, count)
+                                            : ScanPointsInBlocks<Lanes>(plane, points, count);
 }
 
 template <typename Lanes>
 [[gnu::always_inline]] inline bool ScanStripWith(const ScanPlane& plane, const TriVertex* strip, int32_t count) {
-    return count < kShortestStripBlocks<Lanes> ? ScanStripPlain(plane, strip, count)
-                                               : ScanStripInBlocks<Lanes>(plane, strip, count);
+    return count < kShortestVectorStrip ? ScanStripPlain(plane, strip, count)
+                                        : ScanStripInBlocks<Lanes>(plane, strip, count);
 }
 
 // The plain query's answer and flags, from the flags as they were before
@@ -208,7 +207,7 @@ template <typename Lanes>
         return false;
     }
     const ScanPlane plane = MakeScanPlane(ComputeTriPlane(reference));
-    if (count < kShortestPointBlocks<Lanes>) {
+    if (count < kShortestVectorPointScan) {
         return ScanPointsPlain(plane, points, count);
     }
     return WithPlainFlags(ScanPointsInBlocks<Lanes>, kernels::scalar::QueryPoints, plane, reference, points, count);
@@ -220,7 +219,7 @@ template <typename Lanes>
         return false;
     }
     const ScanPlane plane = MakeScanPlane(ComputeTriPlane(reference));
-    if (count < kShortestStripBlocks<Lanes>) {
+    if (count < kShortestVectorStrip) {
         return ScanStripPlain(plane, strip, count);
     }
     return WithPlainFlags(ScanStripInBlocks<Lanes>, kernels::scalar::QueryStrip, plane, reference, strip, count);
