@@ -379,7 +379,13 @@ TEST_P(KernelSameness, OverflowInAnyRoundingDirectionDoesNotHideAHit) {
     }
 }
 
-#if defined(__SSE__) || defined(_M_X64)
+#if defined(BRIMVALE_TEST_FLAGS_IN_MXCSR) || defined(BRIMVALE_TEST_FLAGS_IN_FPSR)
+#if defined(BRIMVALE_TEST_FLAGS_IN_FPSR)
+constexpr bool kFlushToZeroFlushesInputs = true;
+#else
+constexpr bool kFlushToZeroFlushesInputs = false;
+#endif
+
 // A host may set flush-to-zero. The plain scan's binary64 products of
 // binary32 values never fall below the normal range, but binary32 ones do:
 // at some of these magnitudes two of them flush to zero, and a binary32 test
@@ -395,12 +401,18 @@ TEST_P(KernelSameness, FlushToZeroDoesNotHideAHit) {
         for (int n = 1; n <= 40; n += 13) {
             std::vector<Vec3> points(static_cast<size_t>(n), Vec3{1, 1, 1});
             points.back() = on_plane;
-            const unsigned int caller = _mm_getcsr();
-            _mm_setcsr(caller | 0x8000U);  // flush-to-zero
-            const bool answer = k.scan_points(plane, points.data(), n);
-            const bool expected = brimvale::kernels::scalar::ScanPoints(plane, points.data(), n);
-            _mm_setcsr(caller);
-            EXPECT_TRUE(expected);
+            bool answer = false;
+            bool expected = false;
+            {
+                // Results flushed; on aarch64 FPCR.FZ takes subnormal
+                // inputs as zero too.
+                const brimvale_test::ScopedFpMode flush({FE_TONEAREST, true, kFlushToZeroFlushesInputs});
+                answer = k.scan_points(plane, points.data(), n);
+                expected = brimvale::kernels::scalar::ScanPoints(plane, points.data(), n);
+            }
+            // With the coordinates flushed too, at 2^-126 only the first
+            // stays, and the point is off the plane.
+            EXPECT_EQ(expected, !kFlushToZeroFlushesInputs || exponent != -126) << "2^" << exponent;
             EXPECT_EQ(answer, expected) << k.name << " n " << n << " 2^" << exponent;
         }
     }
