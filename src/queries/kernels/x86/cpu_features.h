@@ -9,6 +9,8 @@ namespace brimvale {
 // state.
 bool CpuSupportsAvx();
 bool CpuSupportsAvx2();
+// AVX-512 F and DQ, with the opmask and full ZMM state saved by the OS.
+bool CpuSupportsAvx512();
 
 // First-generation Zen cores (AMD family 17h, models below 30h) execute each
 // 256-bit operation as two 128-bit halves; there the 128-bit kernels

@@ -1,0 +1,782 @@
+// Point scan, sixteen points a step with AVX-512 (F and DQ). Each binary64
+// lane does exactly the plain scan's operations in its order; nothing here
+// may use FMA.
+//
+// Status flags. The binary32 prefilter runs with every exception suppressed
+// (embedded rounding), so it raises nothing. A step it clears whole holds
+// only finite points, which the plain scan's arithmetic turns into nothing
+// but inexact results and, under DAZ off, a denormal-operand flag for a
+// subnormal coordinate; VGETEXPPS over the step's coordinates raises just
+// that flag, exactly when the plain scan's conversions would. The exact test
+// is masked to the points the plain scan reads: every point up to the first
+// one whose coordinates could raise a flag (a NaN, an infinity or a
+// subnormal), then that point alone, and so on, so that a flag comes only
+// from a point the plain scan reaches.
+
+// GCC 12 warns about the undefined vectors inside its own AVX-512 intrinsics.
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#include <immintrin.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+
+#include "brimvale.h"
+#include "geometry/tri_plane.h"
+#include "queries/kernels/page_bounds.h"
+#include "queries/kernels/kernels.h"
+#include "queries/kernels/point_prefilter.h"
+#include "queries/kernels/strip_prefilter.h"
+#include "queries/plain_scans.h"
+#include "queries/scan_plane.h"
+
+namespace brimvale {
+namespace {
+
+constexpr int kAvx512PointStep = 16;  // 192 bytes, three vectors
+// Below this many points the plain loop is faster than setting up lanes.
+constexpr int32_t kShortestAvx512PointScan = 16;
+constexpr unsigned kAllPointLanes = 0xffff;
+// The prefilter's roundings, fixed and silent; its bound holds in every
+// rounding direction.
+constexpr int kSilentNearest = _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC;
+// NaN, infinity or subnormal, of either sign (VFPCLASS categories).
+constexpr int kFlagRaisingClass = 0x01 | 0x08 | 0x10 | 0x20 | 0x80;
+// Far enough ahead to cover the memory latency; only long arrays need it.
+constexpr std::uintptr_t kFarPrefetchBytes = 16384;
+constexpr int64_t kFarPrefetchFromBytes = int64_t{1} << 20;
+
+// Lane k holds point k's coordinate.
+struct PointColumns {
+    __m512 x, y, z;
+};
+
+// Where a float of the three loaded vectors goes: lanes 0-15 index the first
+// source, 16-31 the second. Point k's x is float 3k of the 48.
+struct Deinterleave {
+    __m512i first_x, first_y, first_z, then_x, then_y, then_z;
+};
+
+inline Deinterleave MakeDeinterleave() {
+    alignas(64) int32_t first[3][16];
+    alignas(64) int32_t then[3][16];
+    for (int axis = 0; axis < 3; ++axis) {
+        for (int k = 0; k < 16; ++k) {
+            const int at = 3 * k + axis;  // in floats 0-47
+            // First from floats 0-31, then the rest from 32-47 (second source).
+            first[axis][k] = at < 32 ? at : 0;
+            then[axis][k] = at < 32 ? k : 16 + (at - 32);
+        }
+    }
+    return Deinterleave{_mm512_load_si512(first[0]), _mm512_load_si512(first[1]), _mm512_load_si512(first[2]),
+                        _mm512_load_si512(then[0]),  _mm512_load_si512(then[1]),  _mm512_load_si512(then[2])};
+}
+
+// Floats [0, floats) of a step as a mask per vector; masked-off floats are
+// neither read nor able to fault.
+inline __mmask16 FloatsIn(int64_t floats, int64_t from) {
+    const int64_t n = std::clamp<int64_t>(floats - from, 0, 16);
+    return static_cast<__mmask16>((1U << n) - 1);
+}
+
+struct Avx512PointLanes {
+    explicit Avx512PointLanes(const ScanPlane& plane) : Avx512PointLanes(plane, MakePrefilterPlane(plane)) {}
+
+    Avx512PointLanes(const ScanPlane& plane, const PrefilterPlane& coarse)
+        : order(MakeDeinterleave()),
+          nx(_mm512_set1_pd(plane.nx)),
+          ny(_mm512_set1_pd(plane.ny)),
+          nz(_mm512_set1_pd(plane.nz)),
+          offset(_mm512_set1_pd(plane.offset)),
+          coarse_nx(_mm512_set1_ps(coarse.nx)),
+          coarse_ny(_mm512_set1_ps(coarse.ny)),
+          coarse_nz(_mm512_set1_ps(coarse.nz)),
+          coarse_offset(_mm512_set1_ps(coarse.offset)),
+          coarse_bound(_mm512_set1_epi32(BitsOf(coarse.bound))) {}
+
+    static int32_t BitsOf(float f) {
+        int32_t bits = 0;
+        __builtin_memcpy(&bits, &f, sizeof bits);
+        return bits;
+    }
+
+    // The raw floats of points [0, 16), as loaded.
+    struct Raw {
+        __m512 a, b, c;
+    };
+
+    static Raw Load(const Vec3* points) {
+        const float* f = &points->x;
+        Raw r{_mm512_loadu_ps(f), _mm512_loadu_ps(f + 16), _mm512_loadu_ps(f + 32)};
+        // Keeps GCC from loading the memory again into each permute.
+        asm("" : "+v"(r.a), "+v"(r.b), "+v"(r.c));
+        return r;
+    }
+
+    // Only floats [0, floats) of the step are read.
+    static Raw LoadFirst(const Vec3* points, int64_t floats) {
+        const float* f = &points->x;
+        return Raw{_mm512_maskz_loadu_ps(FloatsIn(floats, 0), f), _mm512_maskz_loadu_ps(FloatsIn(floats, 16), f + 16),
+                   _mm512_maskz_loadu_ps(FloatsIn(floats, 32), f + 32)};
+    }
+
+    PointColumns Columns(const Raw& r) const {
+        return PointColumns{
+            _mm512_permutex2var_ps(_mm512_permutex2var_ps(r.a, order.first_x, r.b), order.then_x, r.c),
+            _mm512_permutex2var_ps(_mm512_permutex2var_ps(r.a, order.first_y, r.b), order.then_y, r.c),
+            _mm512_permutex2var_ps(_mm512_permutex2var_ps(r.a, order.first_z, r.b), order.then_z, r.c)};
+    }
+
+    // A bit for each point the binary32 test of point_prefilter.h clears,
+    // raising no flag.
+    __mmask16 CertainlyOff(const PointColumns& c) const {
+        const __m512 distance = _mm512_add_round_ps(
+            _mm512_add_round_ps(_mm512_add_round_ps(_mm512_mul_round_ps(coarse_nz, c.z, kSilentNearest),
+                                                    _mm512_mul_round_ps(coarse_ny, c.y, kSilentNearest),
+                                                    kSilentNearest),
+                                _mm512_mul_round_ps(coarse_nx, c.x, kSilentNearest), kSilentNearest),
+            coarse_offset, kSilentNearest);
+        // max(|x|, |y|, |z|), then B as a bit pattern, so that the NaN
+        // pattern of a test that is off wins.
+        const __m512 largest = _mm512_range_round_ps(_mm512_range_round_ps(c.x, c.y, 0b1011, _MM_FROUND_NO_EXC), c.z,
+                                                     0b1011, _MM_FROUND_NO_EXC);
+        const __m512i threshold = _mm512_max_epu32(_mm512_castps_si512(largest), coarse_bound);
+        const __m512i doubled =
+            _mm512_add_epi32(_mm512_and_si512(_mm512_castps_si512(distance), _mm512_set1_epi32(0x7fffffff)),
+                             _mm512_set1_epi32(kPrefilterDoubling));
+        return _mm512_cmpgt_epi32_mask(doubled, threshold);
+    }
+
+    // The one flag the plain scan raises on a step of finite points (inexact
+    // aside): denormal operand, for a subnormal coordinate under DAZ off.
+    static void RaiseDenormalFlagOf(const PointColumns& c) {
+        const __m512 x = _mm512_getexp_ps(c.x);
+        const __m512 y = _mm512_getexp_ps(c.y);
+        const __m512 z = _mm512_getexp_ps(c.z);
+        asm volatile("" : : "v"(x), "v"(y), "v"(z));
+    }
+
+    // Points whose coordinates could make the plain scan raise a flag
+    // beyond inexact.
+    static __mmask16 FlagRaising(const PointColumns& c) {
+        return _mm512_fpclass_ps_mask(c.x, kFlagRaisingClass) | _mm512_fpclass_ps_mask(c.y, kFlagRaisingClass) |
+               _mm512_fpclass_ps_mask(c.z, kFlagRaisingClass);
+    }
+
+    // The exact test of the points in `lanes`, raising flags only for them.
+    __mmask16 ExactHits(const PointColumns& c, __mmask16 lanes) const {
+        const auto low = static_cast<__mmask8>(lanes);
+        const auto high = static_cast<__mmask8>(lanes >> 8);
+        const __mmask8 hits_low = HitsOfEight(low, _mm512_castps512_ps256(c.x), _mm512_castps512_ps256(c.y),
+                                              _mm512_castps512_ps256(c.z));
+        const __mmask8 hits_high =
+            HitsOfEight(high, _mm512_extractf32x8_ps(c.x, 1), _mm512_extractf32x8_ps(c.y, 1),
+                        _mm512_extractf32x8_ps(c.z, 1));
+        return static_cast<__mmask16>(hits_low | (unsigned{hits_high} << 8));
+    }
+
+    // Distance zero or NaN, in the plain scan's order; quiet comparison.
+    __mmask8 HitsOfEight(__mmask8 k, __m256 x, __m256 y, __m256 z) const {
+        const __m512d distance = _mm512_maskz_add_pd(
+            k,
+            _mm512_maskz_add_pd(k,
+                                _mm512_maskz_add_pd(k, _mm512_maskz_mul_pd(k, nz, _mm512_maskz_cvtps_pd(k, z)),
+                                                    _mm512_maskz_mul_pd(k, ny, _mm512_maskz_cvtps_pd(k, y))),
+                                _mm512_maskz_mul_pd(k, nx, _mm512_maskz_cvtps_pd(k, x))),
+            offset);
+        return _mm512_mask_cmp_pd_mask(k, distance, _mm512_setzero_pd(), _CMP_EQ_UQ);
+    }
+
+    // Whether a point in `lanes` lies on the plane, raising the flags the
+    // plain scan raises on its way to the first such point. Points that
+    // could raise a flag are tested one at a time, in order.
+    [[gnu::noinline]] bool AnyOnPlane(const PointColumns& c, __mmask16 lanes) const {
+        unsigned left = lanes;
+        unsigned raising = FlagRaising(c) & left;
+        while (raising != 0) {
+            const unsigned first = raising & (0U - raising);
+            const unsigned before = left & (first - 1);
+            if ((before != 0 && ExactHits(c, static_cast<__mmask16>(before)) != 0) ||
+                ExactHits(c, static_cast<__mmask16>(first)) != 0) {
+                return true;
+            }
+            left &= ~(before | first);
+            raising &= ~first;
+        }
+        return left != 0 && ExactHits(c, static_cast<__mmask16>(left)) != 0;
+    }
+
+    Deinterleave order;
+    __m512d nx, ny, nz, offset;
+    __m512 coarse_nx, coarse_ny, coarse_nz, coarse_offset;
+    __m512i coarse_bound;
+};
+
+
+// Prefetches the step kFarPrefetchBytes ahead, one line at a time, never
+// aiming past the last byte of the array.
+template <std::size_t kStepBytes>
+inline void PrefetchFar(const void* at, const char* last_byte) {
+    const char* ahead = static_cast<const char*>(at) + kFarPrefetchBytes;
+    if (ahead + (kStepBytes - 1) <= last_byte) {
+        for (std::size_t line = 0; line < kStepBytes; line += 64) {
+            __builtin_prefetch(ahead + line, 0, 3);
+        }
+    }
+}
+
+// A step of n <= 16 points that crosses a page seam or ends the array, with
+// masked loads. Across a seam, the points wholly before it come first: the
+// plain scan reads the next page only when none of them is a hit.
+[[gnu::noinline]] bool PointStepAtSeam(const Avx512PointLanes& lanes, const Vec3* at, int64_t n) {
+    const auto lanes_of_step = static_cast<unsigned>((1U << n) - 1);
+    unsigned tested = 0;
+    if (!OnOnePage(at, static_cast<std::size_t>(n) * sizeof(Vec3))) {
+        const auto address = reinterpret_cast<std::uintptr_t>(at);
+        const auto floats = static_cast<int64_t>((kPageBytes - address % kPageBytes) / sizeof(float));
+        tested = (1U << (floats / 3)) - 1;
+        if (tested != 0 && lanes.AnyOnPlane(lanes.Columns(Avx512PointLanes::LoadFirst(at, floats)),
+                                            static_cast<__mmask16>(tested))) {
+            return true;
+        }
+    }
+    return lanes.AnyOnPlane(lanes.Columns(Avx512PointLanes::LoadFirst(at, 3 * n)),
+                            static_cast<__mmask16>(lanes_of_step & ~tested));
+}
+
+// After two steps in a row that the prefilter could not clear, this many
+// steps go straight to the exact test: on data crowding the plane the
+// prefilter is work that clears nothing.
+constexpr int64_t kExactSteps = 32;
+
+template <bool kFar>
+bool ScanPointsInSteps(const Avx512PointLanes& lanes, const Vec3* points, int64_t count) {
+    constexpr int64_t kStep = kAvx512PointStep;
+    constexpr std::size_t kStepBytes = kStep * sizeof(Vec3);
+    const char* last_byte = reinterpret_cast<const char*>(points + count) - 1;
+    int64_t i = 0;
+    int64_t last_failure = -2 * kStep;
+    int64_t exact_until = 0;
+    while (i < count) {
+        const Vec3* at = points + i;
+        if (i + kStep > count || !OnOnePage(at, kStepBytes)) {
+            const int64_t n = std::min(kStep, count - i);
+            if (PointStepAtSeam(lanes, at, n)) {
+                return true;
+            }
+            i += n;
+            continue;
+        }
+        // The whole steps up to the next seam, with no check each.
+        const int64_t on_page = BlocksOnPage(at, kStepBytes, kStepBytes) * kStep;
+        const int64_t end = i + std::min(on_page, (count - i) / kStep * kStep);
+        PointColumns c;
+        if (i < exact_until) {
+            const int64_t stop = std::min(end, exact_until);
+            for (; i < stop; i += kStep) {
+                if (kFar) {
+                    PrefetchFar<kStepBytes>(points + i, last_byte);
+                }
+                c = lanes.Columns(Avx512PointLanes::Load(points + i));
+                if (Avx512PointLanes::FlagRaising(c) != 0) {
+                    break;
+                }
+                if (lanes.ExactHits(c, kAllPointLanes) != 0) {
+                    return true;
+                }
+            }
+            if (i < stop) {
+                if (lanes.AnyOnPlane(c, kAllPointLanes)) {
+                    return true;
+                }
+                i += kStep;
+            }
+            continue;
+        }
+        for (; i < end; i += kStep) {
+            if (kFar) {
+                PrefetchFar<kStepBytes>(points + i, last_byte);
+            }
+            const Avx512PointLanes::Raw raw = Avx512PointLanes::Load(points + i);
+            c = lanes.Columns(raw);
+            if (lanes.CertainlyOff(c) != kAllPointLanes) {
+                break;
+            }
+            Avx512PointLanes::RaiseDenormalFlagOf(c);
+        }
+        if (i < end) {
+            if (lanes.AnyOnPlane(c, kAllPointLanes)) {
+                return true;
+            }
+            if (last_failure == i - kStep) {
+                exact_until = i + kStep * (kExactSteps + 1);
+            }
+            last_failure = i;
+            i += kStep;
+        }
+    }
+    return false;
+}
+
+bool ScanPointsAvx512(const ScanPlane& plane, const Vec3* points, int32_t count) {
+    if (count < kShortestAvx512PointScan) {
+        return ScanPointsPlain(plane, points, count);
+    }
+    const Avx512PointLanes lanes(plane);
+    return int64_t{count} * int64_t{sizeof(Vec3)} >= kFarPrefetchFromBytes
+               ? ScanPointsInSteps<true>(lanes, points, count)
+               : ScanPointsInSteps<false>(lanes, points, count);
+}
+
+// Strip scan, sixteen vertices a step. A binary32 band test (below) clears
+// most steps without any binary64 work; the rest take the exact edge tests,
+// with each vertex projected once in the plain scan's order and each lane
+// testing one edge exactly as the plain scan does.
+//
+// The band test, a vertex at a time. It certifies that the binary64
+// distance d = RN(s + offset) the plain scan works with lies in the strip's
+// band (L, H) of strip_prefilter.h, on d0's side, from the binary32 distance
+// d' of point_prefilter.h. There, with T = max(m, B), |d' - 2^16 D| + 2^-20 M'
+// < T/2 for the exact distance D, and |d - D| <= 3 * 2^-52 M in any rounding
+// direction. Take a = |d'|, with d' on the band's side:
+// - a > max(T, L2) with L2 >= 2^17 L gives a >= T/2 + 2^16 L, so 2^16 |d|
+//   > 2^16 L and d has d''s sign: d lies above the band's low end;
+// - max(a, T) <= H2 with H2 <= (5/8) 2^16 H gives 2^16 |d| < a + T/2 <=
+//   (3/2) max(a, T) < 2^16 H: d lies below the high end.
+// Both tests are on bit patterns, so an infinite or NaN d' never passes,
+// and neither does one on the other side (its sign bit stays set). A vertex
+// in the band has finite coordinates; an edge with both ends in the band is
+// cleared, by the argument in strip_prefilter.h.
+//
+// Status flags. The band test raises nothing (exceptions suppressed). A
+// step it clears raises, through VGETEXPPS, the one flag the plain scan's
+// arithmetic would beyond inexact: denormal operand for a subnormal
+// coordinate. The exact tests run only on steps whose vertices, and the two
+// before, all have finite, normal or zero coordinates, where they raise
+// nothing beyond inexact whatever they compute; any other step is walked
+// the plain way.
+constexpr int64_t kAvx512StripStep = 16;  // 384 bytes, six vectors
+constexpr std::size_t kStripStepBytes = kAvx512StripStep * sizeof(TriVertex);
+// Below this many strip triangles (16 vertices) the plain walk is faster.
+constexpr int32_t kShortestAvx512Strip = 13;
+
+// Binary32 bit patterns of the band's ends, for the test above.
+struct Binary32Band {
+    int32_t flip;  // the sign bit when the band lies below the plane
+    int32_t low;   // max(B, L2)
+    int32_t high;  // H2
+};
+
+inline int32_t FloatBits(float f) {
+    int32_t bits = 0;
+    __builtin_memcpy(&bits, &f, sizeof bits);
+    return bits;
+}
+
+constexpr int32_t kInfinityBits = 0x7f800000;
+constexpr int32_t kLargestFloatBits = 0x7f7fffff;
+constexpr int32_t kSmallestNormalBits = 0x00800000;
+constexpr double kLargestFloat = 0x1.fffffep127;
+constexpr double kSmallestNormalFloat = 0x1p-126;
+
+// The pattern of the least binary32 value >= x (x >= 0 or NaN, which gets
+// infinity), computed without a flag beyond inexact in any rounding mode.
+inline int32_t AtLeastAsBinary32(double x) {
+    if (!std::islessequal(x, kLargestFloat)) {
+        return kInfinityBits;
+    }
+    if (std::isless(x, kSmallestNormalFloat)) {
+        return kSmallestNormalBits;
+    }
+    const auto f = static_cast<float>(x);
+    return FloatBits(f) + (std::isless(static_cast<double>(f), x) ? 1 : 0);
+}
+
+// The pattern of the greatest binary32 value <= y (y >= 0 or NaN, which
+// gets zero), likewise.
+inline int32_t AtMostAsBinary32(double y) {
+    if (std::isgreaterequal(y, kLargestFloat)) {
+        return kLargestFloatBits;
+    }
+    if (!std::isgreaterequal(y, kSmallestNormalFloat)) {
+        return 0;
+    }
+    const auto f = static_cast<float>(y);
+    return FloatBits(f) - (std::isgreater(static_cast<double>(f), y) ? 1 : 0);
+}
+
+inline Binary32Band MakeBinary32Band(const StripBand& band, const PrefilterPlane& coarse) {
+    // 2^16 H (5/8) overflows nothing: H is capped first.
+    const double high = std::isless(band.high, 0x1p200) ? band.high * (0x1p16 * 0.625) : kLargestFloat;
+    const int32_t low = AtLeastAsBinary32(band.low * 0x1p17);
+    const int32_t bound = FloatBits(coarse.bound);  // a NaN pattern when the test is off
+    return Binary32Band{std::signbit(band.flip) ? INT32_MIN : 0, std::max(low, bound), AtMostAsBinary32(high)};
+}
+
+// Where each float goes in the two-step deinterleave of eight vertices (three
+// vectors a, b, c, one vertex per 24 bytes): first a|b and b|c into two
+// vectors, then those into [x0..x7 | y0..y7] and [z0..z7 | -].
+struct StripDeinterleave {
+    __m512i from_ab, from_bc, xy, z;
+};
+
+inline StripDeinterleave MakeStripDeinterleave() {
+    alignas(64) int32_t ab[16], bc[16], xy[16], z[16];
+    for (int k = 0; k < 16; ++k) {
+        bc[k] = 0;
+        z[k] = 0;
+    }
+    // a|b holds vertices 0-4 and x5, y5: x0-x5, y0-y5, z0-z3.
+    for (int v = 0; v < 6; ++v) {
+        ab[v] = 6 * v;
+        ab[6 + v] = 6 * v + 1;
+    }
+    for (int v = 0; v < 4; ++v) {
+        ab[12 + v] = 6 * v + 2;
+    }
+    // b|c (floats 16-47): x6, x7, y6, y7, z4-z7.
+    const int rest[8] = {36, 42, 37, 43, 26, 32, 38, 44};
+    for (int k = 0; k < 8; ++k) {
+        bc[k] = rest[k] - 16;
+    }
+    for (int v = 0; v < 6; ++v) {
+        xy[v] = v;
+        xy[8 + v] = 6 + v;
+    }
+    xy[6] = 16;
+    xy[7] = 17;
+    xy[14] = 18;
+    xy[15] = 19;
+    for (int v = 0; v < 4; ++v) {
+        z[v] = 12 + v;
+        z[4 + v] = 20 + v;
+    }
+    return StripDeinterleave{_mm512_load_si512(ab), _mm512_load_si512(bc), _mm512_load_si512(xy),
+                             _mm512_load_si512(z)};
+}
+
+// Positions of sixteen vertices: xy holds [x0..x7 | y0..y7] and
+// [x8..x15 | y8..y15], z the z of each eight in its low half; x, y, z the
+// three whole columns.
+struct StripColumns {
+    __m512 xy_low, z_low, xy_high, z_high;
+    __m512 x, y, z;
+};
+
+constexpr unsigned kAllVertexLanes = 0xffff;
+
+struct Avx512StripLanes {
+    Avx512StripLanes(const ScanPlane& plane, const StripBand& band)
+        : Avx512StripLanes(plane, MakePrefilterPlane(plane), band) {}
+
+    Avx512StripLanes(const ScanPlane& plane, const PrefilterPlane& coarse, const StripBand& band)
+        : Avx512StripLanes(plane, coarse, MakeBinary32Band(band, coarse)) {}
+
+    Avx512StripLanes(const ScanPlane& plane, const PrefilterPlane& coarse, const Binary32Band& band)
+        : order(MakeStripDeinterleave()),
+          nx(_mm512_set1_pd(plane.nx)),
+          ny(_mm512_set1_pd(plane.ny)),
+          nz(_mm512_set1_pd(plane.nz)),
+          offset(_mm512_set1_pd(plane.offset)),
+          coarse_nx(_mm512_set1_ps(coarse.nx)),
+          coarse_ny(_mm512_set1_ps(coarse.ny)),
+          coarse_nz(_mm512_set1_ps(coarse.nz)),
+          coarse_offset(_mm512_set1_ps(coarse.offset)),
+          band_flip(_mm512_set1_epi32(band.flip)),
+          band_low(_mm512_set1_epi32(band.low)),
+          band_high(_mm512_set1_epi32(band.high)) {}
+
+    struct Raw {
+        __m512 r[6];
+    };
+
+    static Raw Load(const TriVertex* v) {
+        const float* f = &v->x;
+        Raw raw{{_mm512_loadu_ps(f), _mm512_loadu_ps(f + 16), _mm512_loadu_ps(f + 32), _mm512_loadu_ps(f + 48),
+                 _mm512_loadu_ps(f + 64), _mm512_loadu_ps(f + 80)}};
+        asm("" : "+v"(raw.r[0]), "+v"(raw.r[1]), "+v"(raw.r[2]), "+v"(raw.r[3]), "+v"(raw.r[4]), "+v"(raw.r[5]));
+        return raw;
+    }
+
+    // Only floats [0, floats) of the step are read.
+    static Raw LoadFirst(const TriVertex* v, int64_t floats) {
+        const float* f = &v->x;
+        Raw raw;
+        for (int k = 0; k < 6; ++k) {
+            raw.r[k] = _mm512_maskz_loadu_ps(FloatsIn(floats, 16 * k), f + 16 * k);
+        }
+        return raw;
+    }
+
+    StripColumns Columns(const Raw& raw) const {
+        const __m512 first_low = _mm512_permutex2var_ps(raw.r[0], order.from_ab, raw.r[1]);
+        const __m512 then_low = _mm512_permutex2var_ps(raw.r[1], order.from_bc, raw.r[2]);
+        const __m512 first_high = _mm512_permutex2var_ps(raw.r[3], order.from_ab, raw.r[4]);
+        const __m512 then_high = _mm512_permutex2var_ps(raw.r[4], order.from_bc, raw.r[5]);
+        StripColumns c;
+        c.xy_low = _mm512_permutex2var_ps(first_low, order.xy, then_low);
+        c.z_low = _mm512_permutex2var_ps(first_low, order.z, then_low);
+        c.xy_high = _mm512_permutex2var_ps(first_high, order.xy, then_high);
+        c.z_high = _mm512_permutex2var_ps(first_high, order.z, then_high);
+        c.x = _mm512_shuffle_f32x4(c.xy_low, c.xy_high, 0b01000100);
+        c.y = _mm512_shuffle_f32x4(c.xy_low, c.xy_high, 0b11101110);
+        c.z = _mm512_shuffle_f32x4(c.z_low, c.z_high, 0b01000100);
+        return c;
+    }
+
+    // A bit for each vertex whose binary64 distance certainly lies in the
+    // band, raising no flag.
+    __mmask16 InBand(const StripColumns& c) const {
+        const __m512 distance = _mm512_add_round_ps(
+            _mm512_add_round_ps(_mm512_add_round_ps(_mm512_mul_round_ps(coarse_nz, c.z, kSilentNearest),
+                                                    _mm512_mul_round_ps(coarse_ny, c.y, kSilentNearest),
+                                                    kSilentNearest),
+                                _mm512_mul_round_ps(coarse_nx, c.x, kSilentNearest), kSilentNearest),
+            coarse_offset, kSilentNearest);
+        const __m512i largest = _mm512_castps_si512(_mm512_range_round_ps(
+            _mm512_range_round_ps(c.x, c.y, 0b1011, _MM_FROUND_NO_EXC), c.z, 0b1011, _MM_FROUND_NO_EXC));
+        const __m512i oriented = _mm512_xor_si512(_mm512_castps_si512(distance), band_flip);
+        const __mmask16 above_low = _mm512_cmpgt_epi32_mask(oriented, _mm512_max_epu32(largest, band_low));
+        return _mm512_mask_cmple_epi32_mask(above_low, _mm512_max_epi32(oriented, largest), band_high);
+    }
+
+    static void RaiseDenormalFlagOf(const StripColumns& c, __mmask16 lanes) {
+        const __m512 x = _mm512_maskz_getexp_ps(lanes, c.x);
+        const __m512 y = _mm512_maskz_getexp_ps(lanes, c.y);
+        const __m512 z = _mm512_maskz_getexp_ps(lanes, c.z);
+        asm volatile("" : : "v"(x), "v"(y), "v"(z));
+    }
+
+    // Vertices whose coordinates could make the plain scan raise a flag
+    // beyond inexact.
+    static __mmask16 FlagRaising(const StripColumns& c) {
+        return _mm512_fpclass_ps_mask(c.x, kFlagRaisingClass) | _mm512_fpclass_ps_mask(c.y, kFlagRaisingClass) |
+               _mm512_fpclass_ps_mask(c.z, kFlagRaisingClass);
+    }
+
+    // Projections of eight vertices, in the plain scan's order.
+    __m512d Project(__mmask8 k, __m256 x, __m256 y, __m256 z) const {
+        return _mm512_maskz_add_pd(
+            k, _mm512_maskz_add_pd(k, _mm512_maskz_mul_pd(k, nz, _mm512_maskz_cvtps_pd(k, z)),
+                                   _mm512_maskz_mul_pd(k, ny, _mm512_maskz_cvtps_pd(k, y))),
+            _mm512_maskz_mul_pd(k, nx, _mm512_maskz_cvtps_pd(k, x)));
+    }
+
+    // Lanes k where the edge from P to Q crosses or ends on the plane.
+    __mmask8 Crossings(__mmask8 k, __m512d sP, __m512d sQ) const {
+        // dQ = sQ + offset is the plain numerator before its sign flip.
+        const __m512d dQ = _mm512_maskz_add_pd(k, sQ, offset);
+        const __m512d dP = _mm512_maskz_add_pd(k, sP, offset);
+        // strip_prefilter.h's edge test clears most lanes without a division.
+        const __mmask8 finite = _mm512_mask_cmp_pd_mask(
+            k, _mm512_abs_pd(dP), _mm512_set1_pd(kLargestDouble), _CMP_LE_OQ);
+        const __m512d margin = _mm512_maskz_sub_pd(finite, dP, _mm512_maskz_mul_pd(finite, _mm512_set1_pd(kStripPrefilterRatio), dQ));
+        const __mmask8 cleared =
+            _mm512_mask_cmp_pd_mask(finite, _mm512_maskz_mul_pd(finite, dQ, margin), _mm512_setzero_pd(), _CMP_GT_OQ);
+        const __mmask8 open = k & static_cast<__mmask8>(~cleared);
+        if (open == 0) {
+            return 0;
+        }
+        // Equal projections never count, and NaN counts as equal.
+        const __mmask8 differ = _mm512_mask_cmp_pd_mask(open, sP, sQ, _CMP_NEQ_OQ);
+        const __m512d t = _mm512_maskz_div_pd(differ, _mm512_xor_pd(dQ, _mm512_set1_pd(-0.0)),
+                                              _mm512_maskz_sub_pd(differ, sP, sQ));
+        return _mm512_mask_cmp_pd_mask(_mm512_mask_cmp_pd_mask(differ, t, _mm512_setzero_pd(), _CMP_GE_OQ), t,
+                                       _mm512_set1_pd(1.0), _CMP_LE_OQ);
+    }
+
+    // Whether an edge ending at one of vertices [lo, hi) of the step crosses,
+    // for vertices whose coordinates, and the two before's, raise nothing.
+    // `before` holds the projections of the two vertices before the step in
+    // lanes 6 and 7.
+    bool AnyEdgeCrosses(const StripColumns& c, __m512d before, unsigned lo, unsigned hi) const {
+        const unsigned read = (1U << hi) - 1;
+        const unsigned tested = read & ~((1U << lo) - 1);
+        const auto read_low = static_cast<__mmask8>(read);
+        const auto read_high = static_cast<__mmask8>(read >> 8);
+        const __m512d low = Project(read_low, _mm512_castps512_ps256(c.xy_low), _mm512_extractf32x8_ps(c.xy_low, 1),
+                                    _mm512_castps512_ps256(c.z_low));
+        const __m512d high = Project(read_high, _mm512_castps512_ps256(c.xy_high),
+                                     _mm512_extractf32x8_ps(c.xy_high, 1), _mm512_castps512_ps256(c.z_high));
+        // Lane m of back_one holds vertex m-1, of back_two vertex m-2.
+        const __m512d back_one_low = _mm512_castsi512_pd(
+            _mm512_alignr_epi64(_mm512_castpd_si512(low), _mm512_castpd_si512(before), 7));
+        const __m512d back_two_low = _mm512_castsi512_pd(
+            _mm512_alignr_epi64(_mm512_castpd_si512(low), _mm512_castpd_si512(before), 6));
+        const __m512d back_one_high = _mm512_castsi512_pd(
+            _mm512_alignr_epi64(_mm512_castpd_si512(high), _mm512_castpd_si512(low), 7));
+        const __m512d back_two_high = _mm512_castsi512_pd(
+            _mm512_alignr_epi64(_mm512_castpd_si512(high), _mm512_castpd_si512(low), 6));
+        const auto tested_low = static_cast<__mmask8>(tested);
+        const auto tested_high = static_cast<__mmask8>(tested >> 8);
+        return (Crossings(tested_low, back_one_low, low) | Crossings(tested_low, low, back_two_low) |
+                Crossings(tested_high, back_one_high, high) | Crossings(tested_high, high, back_two_high)) != 0;
+    }
+
+    StripDeinterleave order;
+    __m512d nx, ny, nz, offset;
+    __m512 coarse_nx, coarse_ny, coarse_nz, coarse_offset;
+    __m512i band_flip, band_low, band_high;
+};
+
+// Whether the coordinates of a vertex could raise a flag beyond inexact in
+// the plain scan: a NaN, an infinity or a subnormal. Decided on the bits.
+inline bool RaisesFlags(const TriVertex& v) {
+    const float coordinates[3] = {v.x, v.y, v.z};
+    bool raises = false;
+    for (float f : coordinates) {
+        const uint32_t exponent = static_cast<uint32_t>(FloatBits(f)) & 0x7f800000U;
+        const uint32_t fraction = static_cast<uint32_t>(FloatBits(f)) & 0x007fffffU;
+        raises |= exponent == 0x7f800000U || (exponent == 0 && fraction != 0);
+    }
+    return raises;
+}
+
+struct StripScan {
+    const ScanPlane& plane;
+    const Avx512StripLanes& lanes;
+    const TriVertex* strip;
+    int64_t vertices;
+    // Bits 0 and 1: whether the two vertices before the next step are
+    // certainly in the band (true before the strip's start, whose edges the
+    // plain scan skips).
+    unsigned before_in_band;
+
+    double ProjectionOf(int64_t m) const {
+        if (m < 0) {
+            return std::numeric_limits<double>::quiet_NaN();
+        }
+        const TriVertex& v = strip[m];
+        return ProjectZYX(plane, v.x, v.y, v.z);
+    }
+
+    // Edges ending at vertices [lo, hi) of the step at k, loaded into c (at
+    // least up to vertex hi - 1).
+    bool Step(const StripColumns& c, int64_t k, unsigned lo, unsigned hi) {
+        const unsigned in_band = (unsigned{lanes.InBand(c)} << 2) | before_in_band;
+        const unsigned cleared = in_band & (in_band >> 1) & (in_band >> 2);
+        const unsigned tested = ((1U << hi) - 1) & ~((1U << lo) - 1);
+        before_in_band = (in_band >> hi) & 3U;
+        if ((tested & ~cleared) == 0) {
+            Avx512StripLanes::RaiseDenormalFlagOf(c, static_cast<__mmask16>(tested));
+            return false;
+        }
+        return Exact(c, k, lo, hi);
+    }
+
+    [[gnu::noinline]] bool Exact(const StripColumns& c, int64_t k, unsigned lo, unsigned hi) const {
+        unsigned raising = unsigned{Avx512StripLanes::FlagRaising(c)} << 2;
+        raising |= (k >= 2 && RaisesFlags(strip[k - 2]) ? 1U : 0U) | (k >= 1 && RaisesFlags(strip[k - 1]) ? 2U : 0U);
+        // Vertices lo - 2 to hi - 1 take part in the edges tested.
+        if ((raising & (((1U << (hi + 2)) - 1) & ~((1U << lo) - 1))) != 0) {
+            StripHistory history{ProjectionOf(k + lo - 2), ProjectionOf(k + lo - 1)};
+            return WalkStrip(plane, strip + k + lo, hi - lo, history);
+        }
+        const __m512d before =
+            _mm512_mask_blend_pd(0x80, _mm512_set1_pd(ProjectionOf(k - 2)), _mm512_set1_pd(ProjectionOf(k - 1)));
+        return lanes.AnyEdgeCrosses(c, before, lo, hi);
+    }
+
+    // A step of n <= 16 vertices that crosses a page seam or ends the strip,
+    // with masked loads: of the last vertex only its position. Across a
+    // seam, the vertices wholly before it come first: the plain scan reads
+    // the next page only when none of their edges crosses.
+    [[gnu::noinline]] bool StepAtSeam(int64_t k, int64_t n) {
+        const TriVertex* at = strip + k;
+        const int64_t floats = k + n == vertices ? 6 * (n - 1) + 3 : 6 * n;
+        unsigned whole = 0;
+        if (!OnOnePage(at, static_cast<std::size_t>(floats) * sizeof(float))) {
+            const auto address = reinterpret_cast<std::uintptr_t>(at);
+            const auto before_seam = static_cast<int64_t>((kPageBytes - address % kPageBytes) / sizeof(float));
+            whole = before_seam >= 3 ? static_cast<unsigned>((before_seam - 3) / 6 + 1) : 0U;
+            const unsigned before_step = before_in_band;
+            if (whole != 0 && Step(lanes.Columns(Avx512StripLanes::LoadFirst(at, before_seam)), k, 0, whole)) {
+                return true;
+            }
+            // The rest of the step is tested from the same start.
+            before_in_band = before_step;
+        }
+        return Step(lanes.Columns(Avx512StripLanes::LoadFirst(at, floats)), k, whole, static_cast<unsigned>(n));
+    }
+};
+
+template <bool kFar>
+bool ScanStripInSteps(StripScan& scan) {
+    constexpr int64_t kStep = kAvx512StripStep;
+    const char* last_byte = reinterpret_cast<const char*>(&scan.strip[scan.vertices - 1].z) + sizeof(float) - 1;
+    const Avx512StripLanes& lanes = scan.lanes;
+    int64_t k = 0;
+    while (k < scan.vertices) {
+        const TriVertex* at = scan.strip + k;
+        if (k + kStep >= scan.vertices || !OnOnePage(at, kStripStepBytes)) {
+            const int64_t n = std::min(kStep, scan.vertices - k);
+            if (scan.StepAtSeam(k, n)) {
+                return true;
+            }
+            k += n;
+            continue;
+        }
+        // The whole steps up to the next seam, with no check each; the last
+        // vertex is left to StepAtSeam, which keeps off its host bytes.
+        const int64_t on_page = BlocksOnPage(at, kStripStepBytes, kStripStepBytes) * kStep;
+        const int64_t end = k + std::min(on_page, (scan.vertices - 1 - k) / kStep * kStep);
+        StripColumns c;
+        if (scan.before_in_band == 3U) {
+            for (; k < end; k += kStep) {
+                if (kFar) {
+                    PrefetchFar<kStripStepBytes>(scan.strip + k, last_byte);
+                }
+                c = lanes.Columns(Avx512StripLanes::Load(scan.strip + k));
+                if (lanes.InBand(c) != kAllVertexLanes) {
+                    break;
+                }
+                Avx512StripLanes::RaiseDenormalFlagOf(c, kAllVertexLanes);
+            }
+            if (k == end) {
+                continue;
+            }
+        } else {
+            c = lanes.Columns(Avx512StripLanes::Load(scan.strip + k));
+        }
+        if (scan.Step(c, k, 0, kStep)) {
+            return true;
+        }
+        k += kStep;
+    }
+    return false;
+}
+
+bool ScanStripAvx512(const ScanPlane& plane, const TriVertex* strip, int32_t count) {
+    if (count < kShortestAvx512Strip) {
+        return ScanStripPlain(plane, strip, count);
+    }
+    const Avx512StripLanes lanes(plane, MakeStripBand(plane, strip[0]));
+    StripScan scan{plane, lanes, strip, StripVertexCount(count), 3U};
+    return scan.vertices * int64_t{sizeof(TriVertex)} >= kFarPrefetchFromBytes ? ScanStripInSteps<true>(scan)
+                                                                               : ScanStripInSteps<false>(scan);
+}
+
+}  // namespace
+}  // namespace brimvale
+
+namespace brimvale::kernels::BRIMVALE_KERNEL_NAME {
+
+bool ScanPoints(const ScanPlane& plane, const Vec3* points, int32_t count) {
+    return ScanPointsAvx512(plane, points, count);
+}
+
+bool QueryPoints(const Tri* reference, const Vec3* points, int32_t count) {
+    return ScanPointsAvx512(MakeScanPlane(ComputeTriPlane(reference)), points, count);
+}
+
+bool ScanStrip(const ScanPlane& plane, const TriVertex* strip, int32_t count) {
+    return ScanStripAvx512(plane, strip, count);
+}
+
+bool QueryStrip(const Tri* reference, const TriVertex* strip, int32_t count) {
+    return ScanStripAvx512(MakeScanPlane(ComputeTriPlane(reference)), strip, count);
+}
+
+}  // namespace brimvale::kernels::BRIMVALE_KERNEL_NAME
