@@ -67,15 +67,19 @@ void RegisterStripQuery(const std::string& group, const std::string& name, const
 template <typename Record>
 void RegisterRawRead(const std::string& group, const std::vector<int64_t>& sizes,
                      const Record* (*records_of)(int64_t)) {
-    Register(group + "/raw_read", sizes, [records_of](benchmark::State& state) {
-        const int64_t records = state.range(0);
-        const Record* first = records_of(records);
-        const auto bytes = static_cast<std::size_t>(records) * sizeof(Record);
-        TimeWithoutHit(state, records, sizeof(Record), [&] {
-            benchmark::DoNotOptimize(SumBytes(first, bytes));
-            return false;
+    const std::pair<const char*, uint64_t (*)(const void*, std::size_t)> widths[] = {
+        {"/raw_read", SumBytes}, {"/raw_read_256", SumBytes256}};
+    for (const auto& [name, sum] : widths) {
+        Register(group + name, sizes, [records_of, sum = sum](benchmark::State& state) {
+            const int64_t records = state.range(0);
+            const Record* first = records_of(records);
+            const auto bytes = static_cast<std::size_t>(records) * sizeof(Record);
+            TimeWithoutHit(state, records, sizeof(Record), [&] {
+                benchmark::DoNotOptimize(sum(first, bytes));
+                return false;
+            });
         });
-    });
+    }
 }
 
 // A kernel as a whole query: the plane as the entry points derive it.

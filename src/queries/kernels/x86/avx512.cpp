@@ -47,6 +47,10 @@ constexpr int kFlagRaisingClass = 0x01 | 0x08 | 0x10 | 0x20 | 0x80;
 // Far enough ahead to cover the memory latency; only long arrays need it.
 constexpr std::uintptr_t kFarPrefetchBytes = 16384;
 constexpr int64_t kFarPrefetchFromBytes = int64_t{1} << 20;
+// Arrays larger than the last-level cache stream from DRAM, where the
+// 256-bit kernel's narrower loads kept closer to the memory's pace: 0.75x to
+// 0.9x this kernel's time on strips, 0.9x on points (Zen 5, 32 MiB L3).
+constexpr int64_t kStreamFromBytes = int64_t{32} << 20;
 
 // Lane k holds point k's coordinate.
 struct PointColumns {
@@ -74,12 +78,29 @@ inline Deinterleave MakeDeinterleave() {
                         _mm512_load_si512(then[0]),  _mm512_load_si512(then[1]),  _mm512_load_si512(then[2])};
 }
 
-// Floats [0, floats) of a step as a mask per vector; masked-off floats are
-// neither read nor able to fault.
-inline __mmask16 FloatsIn(int64_t floats, int64_t from) {
-    const int64_t n = std::clamp<int64_t>(floats - from, 0, 16);
-    return static_cast<__mmask16>((1U << n) - 1);
-}
+// How the hot loops load a step of N vectors. In cache, whole 512-bit
+// loads are fastest. From DRAM, 512-bit loads that straddle two cache lines
+// (as all do on an array 16 bytes off a line, the usual malloc alignment)
+// read at 0.6x the speed of two 256-bit loads joined, measured here; so
+// long arrays take the halves.
+struct WholeLoads {
+    template <int N>
+    static void Get(const float* f, __m512 (&r)[N]) {
+        for (int j = 0; j < N; ++j) {
+            r[j] = _mm512_loadu_ps(f + 16 * j);
+        }
+    }
+};
+
+struct HalfLoads {
+    template <int N>
+    static void Get(const float* f, __m512 (&r)[N]) {
+        for (int j = 0; j < N; ++j) {
+            r[j] = _mm512_insertf32x8(_mm512_castps256_ps512(_mm256_loadu_ps(f + 16 * j)),
+                                      _mm256_loadu_ps(f + 16 * j + 8), 1);
+        }
+    }
+};
 
 struct Avx512PointLanes {
     explicit Avx512PointLanes(const ScanPlane& plane) : Avx512PointLanes(plane, MakePrefilterPlane(plane)) {}
@@ -107,19 +128,14 @@ struct Avx512PointLanes {
         __m512 a, b, c;
     };
 
+    template <typename Loads = WholeLoads>
     static Raw Load(const Vec3* points) {
-        const float* f = &points->x;
-        Raw r{_mm512_loadu_ps(f), _mm512_loadu_ps(f + 16), _mm512_loadu_ps(f + 32)};
+        __m512 v[3];
+        Loads::Get(&points->x, v);
+        Raw r{v[0], v[1], v[2]};
         // Keeps GCC from loading the memory again into each permute.
         asm("" : "+v"(r.a), "+v"(r.b), "+v"(r.c));
         return r;
-    }
-
-    // Only floats [0, floats) of the step are read.
-    static Raw LoadFirst(const Vec3* points, int64_t floats) {
-        const float* f = &points->x;
-        return Raw{_mm512_maskz_loadu_ps(FloatsIn(floats, 0), f), _mm512_maskz_loadu_ps(FloatsIn(floats, 16), f + 16),
-                   _mm512_maskz_loadu_ps(FloatsIn(floats, 32), f + 32)};
     }
 
     PointColumns Columns(const Raw& r) const {
@@ -227,23 +243,35 @@ inline void PrefetchFar(const void* at, const char* last_byte) {
     }
 }
 
-// A step of n <= 16 points that crosses a page seam or ends the array, with
-// masked loads. Across a seam, the points wholly before it come first: the
-// plain scan reads the next page only when none of them is a hit.
-[[gnu::noinline]] bool PointStepAtSeam(const Avx512PointLanes& lanes, const Vec3* at, int64_t n) {
-    const auto lanes_of_step = static_cast<unsigned>((1U << n) - 1);
-    unsigned tested = 0;
-    if (!OnOnePage(at, static_cast<std::size_t>(n) * sizeof(Vec3))) {
-        const auto address = reinterpret_cast<std::uintptr_t>(at);
-        const auto floats = static_cast<int64_t>((kPageBytes - address % kPageBytes) / sizeof(float));
-        tested = (1U << (floats / 3)) - 1;
-        if (tested != 0 && lanes.AnyOnPlane(lanes.Columns(Avx512PointLanes::LoadFirst(at, floats)),
-                                            static_cast<__mmask16>(tested))) {
-            return true;
-        }
+// The hot loops prefetch a step's bytes ahead of each step they take; the
+// records between one page's last whole step and the next page's first,
+// which the seam code tests, lie as far ahead of the same records one seam
+// before: those are prefetched from the seam code.
+template <bool kFar>
+inline void PrefetchSeamAhead(const void* at, const char* last_byte) {
+    if (kFar) {
+        PrefetchFar<1024>(static_cast<const char*>(at) - 64, last_byte);
     }
-    return lanes.AnyOnPlane(lanes.Columns(Avx512PointLanes::LoadFirst(at, 3 * n)),
-                            static_cast<__mmask16>(lanes_of_step & ~tested));
+}
+
+// Where the next step goes. Every step is a whole, unmasked one whose loads
+// reach at most the page the plain scan has read once it reads record
+// `next`: the page of that record's first `first_bytes`. Before a seam, and
+// at the end of the array, the step is moved back to end at the last record
+// that fits, testing some records again, which changes no answer and no
+// flag (masked loads across a seam proved slow).
+struct StepPlace {
+    int64_t start;  // the first record loaded
+    int64_t end;    // one past the last record loaded and tested
+};
+
+inline StepPlace PlaceStep(const void* records, int64_t next, int64_t count, std::size_t record_bytes,
+                           std::size_t first_bytes, int64_t step) {
+    const auto base = reinterpret_cast<std::uintptr_t>(records);
+    const std::uintptr_t reach_end = ((base + next * record_bytes + first_bytes - 1) / kPageBytes + 1) * kPageBytes;
+    const auto fitting = static_cast<int64_t>((reach_end - base) / record_bytes);  // records wholly before it
+    const int64_t end = std::min(count, std::min(fitting, next + step));
+    return StepPlace{end - step, end};
 }
 
 // After two steps in a row that the prefilter could not clear, this many
@@ -251,8 +279,8 @@ inline void PrefetchFar(const void* at, const char* last_byte) {
 // prefilter is work that clears nothing.
 constexpr int64_t kExactSteps = 32;
 
-template <bool kFar>
-bool ScanPointsInSteps(const Avx512PointLanes& lanes, const Vec3* points, int64_t count) {
+template <bool kFar, typename Loads>
+bool ScanPointsInSteps(const Avx512PointLanes& lanes, const ScanPlane& plane, const Vec3* points, int64_t count) {
     constexpr int64_t kStep = kAvx512PointStep;
     constexpr std::size_t kStepBytes = kStep * sizeof(Vec3);
     const char* last_byte = reinterpret_cast<const char*>(points + count) - 1;
@@ -260,26 +288,45 @@ bool ScanPointsInSteps(const Avx512PointLanes& lanes, const Vec3* points, int64_
     int64_t last_failure = -2 * kStep;
     int64_t exact_until = 0;
     while (i < count) {
-        const Vec3* at = points + i;
-        if (i + kStep > count || !OnOnePage(at, kStepBytes)) {
-            const int64_t n = std::min(kStep, count - i);
-            if (PointStepAtSeam(lanes, at, n)) {
+        const StepPlace place = PlaceStep(points, i, count, sizeof(Vec3), sizeof(Vec3), kStep);
+        if (place.end != i + kStep) {
+            PrefetchSeamAhead<kFar>(points + i, last_byte);
+        }
+        if (place.start < 0) {
+            // Near the start of an array that begins just before a seam.
+            if (ScanPointsPlain(plane, points + i, static_cast<int32_t>(place.end - i))) {
                 return true;
             }
-            i += n;
+            i = place.end;
+            continue;
+        }
+        if (place.end != i + kStep) {
+            // Points before i were tested already and lie on pages read.
+            const auto fresh = static_cast<__mmask16>(kAllPointLanes & ~((1U << (i - place.start)) - 1));
+            const PointColumns c = lanes.Columns(Avx512PointLanes::Load(points + place.start));
+            if ((lanes.CertainlyOff(c) & fresh) != fresh) {
+                if (lanes.AnyOnPlane(c, fresh)) {
+                    return true;
+                }
+            } else {
+                Avx512PointLanes::RaiseDenormalFlagOf(c);
+            }
+            i = place.end;
             continue;
         }
         // The whole steps up to the next seam, with no check each.
-        const int64_t on_page = BlocksOnPage(at, kStepBytes, kStepBytes) * kStep;
+        const int64_t on_page = BlocksOnPage(&points[i].z, kStepBytes - 8, kStepBytes) * kStep;
         const int64_t end = i + std::min(on_page, (count - i) / kStep * kStep);
-        PointColumns c;
+        // The hot loops keep nothing for the step they stop at, which the
+        // exact test outside them loads again: live across the call, its
+        // columns would be stored on every turn.
         if (i < exact_until) {
             const int64_t stop = std::min(end, exact_until);
             for (; i < stop; i += kStep) {
                 if (kFar) {
                     PrefetchFar<kStepBytes>(points + i, last_byte);
                 }
-                c = lanes.Columns(Avx512PointLanes::Load(points + i));
+                const PointColumns c = lanes.Columns(Avx512PointLanes::Load<Loads>(points + i));
                 if (Avx512PointLanes::FlagRaising(c) != 0) {
                     break;
                 }
@@ -288,7 +335,7 @@ bool ScanPointsInSteps(const Avx512PointLanes& lanes, const Vec3* points, int64_
                 }
             }
             if (i < stop) {
-                if (lanes.AnyOnPlane(c, kAllPointLanes)) {
+                if (lanes.AnyOnPlane(lanes.Columns(Avx512PointLanes::Load(points + i)), kAllPointLanes)) {
                     return true;
                 }
                 i += kStep;
@@ -299,15 +346,14 @@ bool ScanPointsInSteps(const Avx512PointLanes& lanes, const Vec3* points, int64_
             if (kFar) {
                 PrefetchFar<kStepBytes>(points + i, last_byte);
             }
-            const Avx512PointLanes::Raw raw = Avx512PointLanes::Load(points + i);
-            c = lanes.Columns(raw);
+            const PointColumns c = lanes.Columns(Avx512PointLanes::Load<Loads>(points + i));
             if (lanes.CertainlyOff(c) != kAllPointLanes) {
                 break;
             }
             Avx512PointLanes::RaiseDenormalFlagOf(c);
         }
         if (i < end) {
-            if (lanes.AnyOnPlane(c, kAllPointLanes)) {
+            if (lanes.AnyOnPlane(lanes.Columns(Avx512PointLanes::Load(points + i)), kAllPointLanes)) {
                 return true;
             }
             if (last_failure == i - kStep) {
@@ -324,10 +370,14 @@ bool ScanPointsAvx512(const ScanPlane& plane, const Vec3* points, int32_t count)
     if (count < kShortestAvx512PointScan) {
         return ScanPointsPlain(plane, points, count);
     }
+    const int64_t bytes = int64_t{count} * int64_t{sizeof(Vec3)};
+    if (bytes >= kStreamFromBytes) {
+        return kernels::avx2::ScanPoints(plane, points, count);
+    }
     const Avx512PointLanes lanes(plane);
-    return int64_t{count} * int64_t{sizeof(Vec3)} >= kFarPrefetchFromBytes
-               ? ScanPointsInSteps<true>(lanes, points, count)
-               : ScanPointsInSteps<false>(lanes, points, count);
+    return bytes < kFarPrefetchFromBytes
+               ? ScanPointsInSteps<false, WholeLoads>(lanes, plane, points, count)
+               : ScanPointsInSteps<true, HalfLoads>(lanes, plane, points, count);
 }
 
 // Strip scan, sixteen vertices a step. A binary32 band test (below) clears
@@ -492,21 +542,11 @@ struct Avx512StripLanes {
         __m512 r[6];
     };
 
+    template <typename Loads = WholeLoads>
     static Raw Load(const TriVertex* v) {
-        const float* f = &v->x;
-        Raw raw{{_mm512_loadu_ps(f), _mm512_loadu_ps(f + 16), _mm512_loadu_ps(f + 32), _mm512_loadu_ps(f + 48),
-                 _mm512_loadu_ps(f + 64), _mm512_loadu_ps(f + 80)}};
-        asm("" : "+v"(raw.r[0]), "+v"(raw.r[1]), "+v"(raw.r[2]), "+v"(raw.r[3]), "+v"(raw.r[4]), "+v"(raw.r[5]));
-        return raw;
-    }
-
-    // Only floats [0, floats) of the step are read.
-    static Raw LoadFirst(const TriVertex* v, int64_t floats) {
-        const float* f = &v->x;
         Raw raw;
-        for (int k = 0; k < 6; ++k) {
-            raw.r[k] = _mm512_maskz_loadu_ps(FloatsIn(floats, 16 * k), f + 16 * k);
-        }
+        Loads::Get(&v->x, raw.r);
+        asm("" : "+v"(raw.r[0]), "+v"(raw.r[1]), "+v"(raw.r[2]), "+v"(raw.r[3]), "+v"(raw.r[4]), "+v"(raw.r[5]));
         return raw;
     }
 
@@ -678,57 +718,64 @@ struct StripScan {
             _mm512_mask_blend_pd(0x80, _mm512_set1_pd(ProjectionOf(k - 2)), _mm512_set1_pd(ProjectionOf(k - 1)));
         return lanes.AnyEdgeCrosses(c, before, lo, hi);
     }
-
-    // A step of n <= 16 vertices that crosses a page seam or ends the strip,
-    // with masked loads: of the last vertex only its position. Across a
-    // seam, the vertices wholly before it come first: the plain scan reads
-    // the next page only when none of their edges crosses.
-    [[gnu::noinline]] bool StepAtSeam(int64_t k, int64_t n) {
-        const TriVertex* at = strip + k;
-        const int64_t floats = k + n == vertices ? 6 * (n - 1) + 3 : 6 * n;
-        unsigned whole = 0;
-        if (!OnOnePage(at, static_cast<std::size_t>(floats) * sizeof(float))) {
-            const auto address = reinterpret_cast<std::uintptr_t>(at);
-            const auto before_seam = static_cast<int64_t>((kPageBytes - address % kPageBytes) / sizeof(float));
-            whole = before_seam >= 3 ? static_cast<unsigned>((before_seam - 3) / 6 + 1) : 0U;
-            const unsigned before_step = before_in_band;
-            if (whole != 0 && Step(lanes.Columns(Avx512StripLanes::LoadFirst(at, before_seam)), k, 0, whole)) {
-                return true;
-            }
-            // The rest of the step is tested from the same start.
-            before_in_band = before_step;
-        }
-        return Step(lanes.Columns(Avx512StripLanes::LoadFirst(at, floats)), k, whole, static_cast<unsigned>(n));
-    }
 };
 
-template <bool kFar>
+template <bool kFar, typename Loads>
 bool ScanStripInSteps(StripScan& scan) {
     constexpr int64_t kStep = kAvx512StripStep;
     const char* last_byte = reinterpret_cast<const char*>(&scan.strip[scan.vertices - 1].z) + sizeof(float) - 1;
     const Avx512StripLanes& lanes = scan.lanes;
     int64_t k = 0;
     while (k < scan.vertices) {
-        const TriVertex* at = scan.strip + k;
-        if (k + kStep >= scan.vertices || !OnOnePage(at, kStripStepBytes)) {
-            const int64_t n = std::min(kStep, scan.vertices - k);
-            if (scan.StepAtSeam(k, n)) {
+        // Steps load whole records; the plain scan reads only positions.
+        StepPlace place = PlaceStep(scan.strip, k, scan.vertices, sizeof(TriVertex), 12, kStep);
+        if (place.end != k + kStep) {
+            PrefetchSeamAhead<kFar>(scan.strip + k, last_byte);
+        }
+        if (place.end <= k) {
+            // Vertex k's host bytes run onto a page the plain scan has not
+            // read yet: that vertex the plain way.
+            StripHistory history{scan.ProjectionOf(k - 2), scan.ProjectionOf(k - 1)};
+            if (WalkStrip(scan.plane, scan.strip + k, 1, history)) {
                 return true;
             }
-            k += n;
+            scan.before_in_band = 0;
+            k += 1;
             continue;
         }
-        // The whole steps up to the next seam, with no check each; the last
-        // vertex is left to StepAtSeam, which keeps off its host bytes.
-        const int64_t on_page = BlocksOnPage(at, kStripStepBytes, kStripStepBytes) * kStep;
-        const int64_t end = k + std::min(on_page, (scan.vertices - 1 - k) / kStep * kStep);
-        StripColumns c;
+        if (scan.before_in_band != 3U && place.start == k && k >= 2) {
+            // Two vertices back, so that the band test sees them again.
+            place = StepPlace{k - 2, k - 2 + kStep};
+        }
+        if (place.start < 0) {
+            StripHistory history{scan.ProjectionOf(k - 2), scan.ProjectionOf(k - 1)};
+            if (WalkStrip(scan.plane, scan.strip + k, place.end - k, history)) {
+                return true;
+            }
+            scan.before_in_band = 0;
+            k = place.end;
+            continue;
+        }
+        if (place.start != k) {
+            // Vertices before k were tested already and lie on pages read.
+            scan.before_in_band = 0;
+            if (scan.Step(lanes.Columns(Avx512StripLanes::Load(scan.strip + place.start)), place.start,
+                          static_cast<unsigned>(k - place.start), kStep)) {
+                return true;
+            }
+            k = place.end;
+            continue;
+        }
+        // The whole steps up to the next seam, with no check each.
+        const int64_t on_page = BlocksOnPage(&scan.strip[k].z, kStripStepBytes - 8, kStripStepBytes) * kStep;
+        const int64_t end = k + std::min(on_page, (scan.vertices - k) / kStep * kStep);
+        // As in the point scan, the step the hot loop stops at is loaded again.
         if (scan.before_in_band == 3U) {
             for (; k < end; k += kStep) {
                 if (kFar) {
                     PrefetchFar<kStripStepBytes>(scan.strip + k, last_byte);
                 }
-                c = lanes.Columns(Avx512StripLanes::Load(scan.strip + k));
+                const StripColumns c = lanes.Columns(Avx512StripLanes::Load<Loads>(scan.strip + k));
                 if (lanes.InBand(c) != kAllVertexLanes) {
                     break;
                 }
@@ -737,10 +784,8 @@ bool ScanStripInSteps(StripScan& scan) {
             if (k == end) {
                 continue;
             }
-        } else {
-            c = lanes.Columns(Avx512StripLanes::Load(scan.strip + k));
         }
-        if (scan.Step(c, k, 0, kStep)) {
+        if (scan.Step(lanes.Columns(Avx512StripLanes::Load(scan.strip + k)), k, 0, kStep)) {
             return true;
         }
         k += kStep;
@@ -752,10 +797,15 @@ bool ScanStripAvx512(const ScanPlane& plane, const TriVertex* strip, int32_t cou
     if (count < kShortestAvx512Strip) {
         return ScanStripPlain(plane, strip, count);
     }
+    const int64_t bytes = StripVertexCount(count) * int64_t{sizeof(TriVertex)};
+    if (bytes >= kStreamFromBytes) {
+        return kernels::avx2::ScanStrip(plane, strip, count);
+    }
     const Avx512StripLanes lanes(plane, MakeStripBand(plane, strip[0]));
     StripScan scan{plane, lanes, strip, StripVertexCount(count), 3U};
-    return scan.vertices * int64_t{sizeof(TriVertex)} >= kFarPrefetchFromBytes ? ScanStripInSteps<true>(scan)
-                                                                               : ScanStripInSteps<false>(scan);
+    return bytes < kFarPrefetchFromBytes
+               ? ScanStripInSteps<false, WholeLoads>(scan)
+               : ScanStripInSteps<true, HalfLoads>(scan);
 }
 
 }  // namespace
