@@ -1,4 +1,5 @@
-// Point scan, sixteen points a step with AVX-512 (F and DQ). Each binary64
+// Point scan, sixteen points a step with AVX-512: Foundation alone, or with
+// DQ, whose VRANGEPS and VFPCLASSPS save a few operations a step. Each binary64
 // lane does exactly the plain scan's operations in its order; nothing here
 // may use FMA.
 //
@@ -15,6 +16,7 @@
 
 // GCC 12 warns about the undefined vectors inside its own AVX-512 intrinsics.
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wuninitialized"
 #include <immintrin.h>
 
 #include <algorithm>
@@ -42,8 +44,49 @@ constexpr unsigned kAllPointLanes = 0xffff;
 // The prefilter's roundings, fixed and silent; its bound holds in every
 // rounding direction.
 constexpr int kSilentNearest = _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC;
-// NaN, infinity or subnormal, of either sign (VFPCLASS categories).
-constexpr int kFlagRaisingClass = 0x01 | 0x08 | 0x10 | 0x20 | 0x80;
+
+// max(|x|, |y|, |z|) as bit patterns, raising no flag. A NaN's pattern
+// exceeds every number's.
+inline __m512i LargestMagnitude(__m512 x, __m512 y, __m512 z) {
+#if defined(__AVX512DQ__)
+    return _mm512_castps_si512(_mm512_range_round_ps(_mm512_range_round_ps(x, y, 0b1011, _MM_FROUND_NO_EXC), z,
+                                                     0b1011, _MM_FROUND_NO_EXC));
+#else
+    const __m512i magnitude = _mm512_set1_epi32(0x7fffffff);
+    return _mm512_max_epu32(_mm512_max_epu32(_mm512_and_si512(_mm512_castps_si512(x), magnitude),
+                                             _mm512_and_si512(_mm512_castps_si512(y), magnitude)),
+                            _mm512_and_si512(_mm512_castps_si512(z), magnitude));
+#endif
+}
+
+// Lanes where one of x, y, z is a NaN, an infinity or a subnormal: the
+// values that can make the plain scan raise a flag beyond inexact.
+inline __mmask16 FlagRaisingLanes(__m512 x, __m512 y, __m512 z) {
+#if defined(__AVX512DQ__)
+    constexpr int kFlagRaisingClass = 0x01 | 0x08 | 0x10 | 0x20 | 0x80;  // VFPCLASS categories
+    return _mm512_fpclass_ps_mask(x, kFlagRaisingClass) | _mm512_fpclass_ps_mask(y, kFlagRaisingClass) |
+           _mm512_fpclass_ps_mask(z, kFlagRaisingClass);
+#else
+    // On the magnitudes' bit patterns: infinite or NaN at 0x7f800000 and
+    // above; subnormal from 1 to 0x7fffff, where the pattern less one, which
+    // takes zero to the top, lies below 0x7fffff.
+    const __m512i magnitude = _mm512_set1_epi32(0x7fffffff);
+    const __m512i one = _mm512_set1_epi32(1);
+    const __m512i ax = _mm512_and_si512(_mm512_castps_si512(x), magnitude);
+    const __m512i ay = _mm512_and_si512(_mm512_castps_si512(y), magnitude);
+    const __m512i az = _mm512_and_si512(_mm512_castps_si512(z), magnitude);
+    const __m512i largest = _mm512_max_epu32(_mm512_max_epu32(ax, ay), az);
+    const __m512i least_less_one = _mm512_min_epu32(
+        _mm512_min_epu32(_mm512_sub_epi32(ax, one), _mm512_sub_epi32(ay, one)), _mm512_sub_epi32(az, one));
+    return _mm512_cmpge_epu32_mask(largest, _mm512_set1_epi32(0x7f800000)) |
+           _mm512_cmplt_epu32_mask(least_less_one, _mm512_set1_epi32(0x7fffff));
+#endif
+}
+
+// The upper eight floats of a vector.
+inline __m256 UpperHalf(__m512 v) {
+    return _mm256_castpd_ps(_mm512_extractf64x4_pd(_mm512_castps_pd(v), 1));
+}
 // Far enough ahead to cover the memory latency; only long arrays need it.
 constexpr std::uintptr_t kFarPrefetchBytes = 16384;
 constexpr int64_t kFarPrefetchFromBytes = int64_t{1} << 20;
@@ -96,8 +139,8 @@ struct HalfLoads {
     template <int N>
     static void Get(const float* f, __m512 (&r)[N]) {
         for (int j = 0; j < N; ++j) {
-            r[j] = _mm512_insertf32x8(_mm512_castps256_ps512(_mm256_loadu_ps(f + 16 * j)),
-                                      _mm256_loadu_ps(f + 16 * j + 8), 1);
+            r[j] = _mm512_castpd_ps(_mm512_insertf64x4(_mm512_castps_pd(_mm512_castps256_ps512(_mm256_loadu_ps(f + 16 * j))),
+                                                       _mm256_castps_pd(_mm256_loadu_ps(f + 16 * j + 8)), 1));
         }
     }
 };
@@ -156,9 +199,7 @@ struct Avx512PointLanes {
             coarse_offset, kSilentNearest);
         // max(|x|, |y|, |z|), then B as a bit pattern, so that the NaN
         // pattern of a test that is off wins.
-        const __m512 largest = _mm512_range_round_ps(_mm512_range_round_ps(c.x, c.y, 0b1011, _MM_FROUND_NO_EXC), c.z,
-                                                     0b1011, _MM_FROUND_NO_EXC);
-        const __m512i threshold = _mm512_max_epu32(_mm512_castps_si512(largest), coarse_bound);
+        const __m512i threshold = _mm512_max_epu32(LargestMagnitude(c.x, c.y, c.z), coarse_bound);
         const __m512i doubled =
             _mm512_add_epi32(_mm512_and_si512(_mm512_castps_si512(distance), _mm512_set1_epi32(0x7fffffff)),
                              _mm512_set1_epi32(kPrefilterDoubling));
@@ -177,8 +218,7 @@ struct Avx512PointLanes {
     // Points whose coordinates could make the plain scan raise a flag
     // beyond inexact.
     static __mmask16 FlagRaising(const PointColumns& c) {
-        return _mm512_fpclass_ps_mask(c.x, kFlagRaisingClass) | _mm512_fpclass_ps_mask(c.y, kFlagRaisingClass) |
-               _mm512_fpclass_ps_mask(c.z, kFlagRaisingClass);
+        return FlagRaisingLanes(c.x, c.y, c.z);
     }
 
     // The exact test of the points in `lanes`, raising flags only for them.
@@ -188,8 +228,7 @@ struct Avx512PointLanes {
         const __mmask8 hits_low = HitsOfEight(low, _mm512_castps512_ps256(c.x), _mm512_castps512_ps256(c.y),
                                               _mm512_castps512_ps256(c.z));
         const __mmask8 hits_high =
-            HitsOfEight(high, _mm512_extractf32x8_ps(c.x, 1), _mm512_extractf32x8_ps(c.y, 1),
-                        _mm512_extractf32x8_ps(c.z, 1));
+            HitsOfEight(high, UpperHalf(c.x), UpperHalf(c.y), UpperHalf(c.z));
         return static_cast<__mmask16>(hits_low | (unsigned{hits_high} << 8));
     }
 
@@ -575,8 +614,7 @@ struct Avx512StripLanes {
                                                     kSilentNearest),
                                 _mm512_mul_round_ps(coarse_nx, c.x, kSilentNearest), kSilentNearest),
             coarse_offset, kSilentNearest);
-        const __m512i largest = _mm512_castps_si512(_mm512_range_round_ps(
-            _mm512_range_round_ps(c.x, c.y, 0b1011, _MM_FROUND_NO_EXC), c.z, 0b1011, _MM_FROUND_NO_EXC));
+        const __m512i largest = LargestMagnitude(c.x, c.y, c.z);
         const __m512i oriented = _mm512_xor_si512(_mm512_castps_si512(distance), band_flip);
         const __mmask16 above_low = _mm512_cmpgt_epi32_mask(oriented, _mm512_max_epu32(largest, band_low));
         return _mm512_mask_cmple_epi32_mask(above_low, _mm512_max_epi32(oriented, largest), band_high);
@@ -592,8 +630,7 @@ struct Avx512StripLanes {
     // Vertices whose coordinates could make the plain scan raise a flag
     // beyond inexact.
     static __mmask16 FlagRaising(const StripColumns& c) {
-        return _mm512_fpclass_ps_mask(c.x, kFlagRaisingClass) | _mm512_fpclass_ps_mask(c.y, kFlagRaisingClass) |
-               _mm512_fpclass_ps_mask(c.z, kFlagRaisingClass);
+        return FlagRaisingLanes(c.x, c.y, c.z);
     }
 
     // Projections of eight vertices, in the plain scan's order.
@@ -621,7 +658,7 @@ struct Avx512StripLanes {
         }
         // Equal projections never count, and NaN counts as equal.
         const __mmask8 differ = _mm512_mask_cmp_pd_mask(open, sP, sQ, _CMP_NEQ_OQ);
-        const __m512d t = _mm512_maskz_div_pd(differ, _mm512_xor_pd(dQ, _mm512_set1_pd(-0.0)),
+        const __m512d t = _mm512_maskz_div_pd(differ, _mm512_castsi512_pd(_mm512_xor_si512(_mm512_castpd_si512(dQ), _mm512_set1_epi64(INT64_MIN))),
                                               _mm512_maskz_sub_pd(differ, sP, sQ));
         return _mm512_mask_cmp_pd_mask(_mm512_mask_cmp_pd_mask(differ, t, _mm512_setzero_pd(), _CMP_GE_OQ), t,
                                        _mm512_set1_pd(1.0), _CMP_LE_OQ);
@@ -636,10 +673,10 @@ struct Avx512StripLanes {
         const unsigned tested = read & ~((1U << lo) - 1);
         const auto read_low = static_cast<__mmask8>(read);
         const auto read_high = static_cast<__mmask8>(read >> 8);
-        const __m512d low = Project(read_low, _mm512_castps512_ps256(c.xy_low), _mm512_extractf32x8_ps(c.xy_low, 1),
+        const __m512d low = Project(read_low, _mm512_castps512_ps256(c.xy_low), UpperHalf(c.xy_low),
                                     _mm512_castps512_ps256(c.z_low));
         const __m512d high = Project(read_high, _mm512_castps512_ps256(c.xy_high),
-                                     _mm512_extractf32x8_ps(c.xy_high, 1), _mm512_castps512_ps256(c.z_high));
+                                     UpperHalf(c.xy_high), _mm512_castps512_ps256(c.z_high));
         // Lane m of back_one holds vertex m-1, of back_two vertex m-2.
         const __m512d back_one_low = _mm512_castsi512_pd(
             _mm512_alignr_epi64(_mm512_castpd_si512(low), _mm512_castpd_si512(before), 7));
