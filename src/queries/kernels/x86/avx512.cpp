@@ -379,6 +379,10 @@ bool ScanPointsInSteps(const Avx512PointLanes& lanes, const ScanPlane& plane, co
                 }
                 i += kStep;
             }
+            if (i >= exact_until) {
+                // One more failed step starts the next run.
+                last_failure = i - kStep;
+            }
             continue;
         }
         for (; i < end; i += kStep) {
@@ -670,26 +674,61 @@ struct Avx512StripLanes {
     // lanes 6 and 7.
     bool AnyEdgeCrosses(const StripColumns& c, __m512d before, unsigned lo, unsigned hi) const {
         const unsigned read = (1U << hi) - 1;
-        const unsigned tested = read & ~((1U << lo) - 1);
-        const auto read_low = static_cast<__mmask8>(read);
-        const auto read_high = static_cast<__mmask8>(read >> 8);
-        const __m512d low = Project(read_low, _mm512_castps512_ps256(c.xy_low), UpperHalf(c.xy_low),
-                                    _mm512_castps512_ps256(c.z_low));
-        const __m512d high = Project(read_high, _mm512_castps512_ps256(c.xy_high),
-                                     UpperHalf(c.xy_high), _mm512_castps512_ps256(c.z_high));
+        return EdgesCross(ProjectStep(c, read), before, read & ~((1U << lo) - 1));
+    }
+
+    // Projections of vertices 0-7 and 8-15 of a step, of those in `read`.
+    struct StepProjections {
+        __m512d low, high;
+    };
+
+    StepProjections ProjectStep(const StripColumns& c, unsigned read) const {
+        return StepProjections{Project(static_cast<__mmask8>(read), _mm512_castps512_ps256(c.xy_low),
+                                       UpperHalf(c.xy_low), _mm512_castps512_ps256(c.z_low)),
+                               Project(static_cast<__mmask8>(read >> 8), _mm512_castps512_ps256(c.xy_high),
+                                       UpperHalf(c.xy_high), _mm512_castps512_ps256(c.z_high))};
+    }
+
+    // Whether strip_prefilter.h's edge test clears every edge ending in the
+    // step, from the distances of its vertices (low, high) and of the two
+    // before it (lanes 6 and 7 of `before`). For finite distances only,
+    // which then raise no flag beyond inexact here: the distances of finite
+    // binary32 data are multiples of 2^-298 below 2^131, so no product
+    // leaves the normal range.
+    bool AllEdgesCleared(__m512d low, __m512d high, __m512d before) const {
+        return (EdgesCleared(low, before) & EdgesCleared(high, low)) == 0xff;
+    }
+
+    // Lanes whose vertex closes two cleared edges: (m-1, m) and (m, m-2).
+    __mmask8 EdgesCleared(__m512d now, __m512d earlier) const {
+        const __m512i n = _mm512_castpd_si512(now);
+        const __m512i e = _mm512_castpd_si512(earlier);
+        const __m512d back_one = _mm512_castsi512_pd(_mm512_alignr_epi64(n, e, 7));
+        const __m512d back_two = _mm512_castsi512_pd(_mm512_alignr_epi64(n, e, 6));
+        const __m512d ratio = _mm512_set1_pd(kStripPrefilterRatio);
+        const __m512d zero = _mm512_setzero_pd();
+        const __mmask8 closing = _mm512_cmp_pd_mask(
+            _mm512_mul_pd(now, _mm512_sub_pd(back_one, _mm512_mul_pd(ratio, now))), zero, _CMP_GT_OQ);
+        return _mm512_mask_cmp_pd_mask(closing, _mm512_mul_pd(back_two, _mm512_sub_pd(now, _mm512_mul_pd(ratio, back_two))),
+                                       zero, _CMP_GT_OQ);
+    }
+
+    // Whether an edge ending at a vertex in `tested` crosses; `before` holds
+    // the projections of the two vertices before the step in lanes 6 and 7.
+    bool EdgesCross(const StepProjections& p, __m512d before, unsigned tested) const {
         // Lane m of back_one holds vertex m-1, of back_two vertex m-2.
         const __m512d back_one_low = _mm512_castsi512_pd(
-            _mm512_alignr_epi64(_mm512_castpd_si512(low), _mm512_castpd_si512(before), 7));
+            _mm512_alignr_epi64(_mm512_castpd_si512(p.low), _mm512_castpd_si512(before), 7));
         const __m512d back_two_low = _mm512_castsi512_pd(
-            _mm512_alignr_epi64(_mm512_castpd_si512(low), _mm512_castpd_si512(before), 6));
+            _mm512_alignr_epi64(_mm512_castpd_si512(p.low), _mm512_castpd_si512(before), 6));
         const __m512d back_one_high = _mm512_castsi512_pd(
-            _mm512_alignr_epi64(_mm512_castpd_si512(high), _mm512_castpd_si512(low), 7));
+            _mm512_alignr_epi64(_mm512_castpd_si512(p.high), _mm512_castpd_si512(p.low), 7));
         const __m512d back_two_high = _mm512_castsi512_pd(
-            _mm512_alignr_epi64(_mm512_castpd_si512(high), _mm512_castpd_si512(low), 6));
+            _mm512_alignr_epi64(_mm512_castpd_si512(p.high), _mm512_castpd_si512(p.low), 6));
         const auto tested_low = static_cast<__mmask8>(tested);
         const auto tested_high = static_cast<__mmask8>(tested >> 8);
-        return (Crossings(tested_low, back_one_low, low) | Crossings(tested_low, low, back_two_low) |
-                Crossings(tested_high, back_one_high, high) | Crossings(tested_high, high, back_two_high)) != 0;
+        return (Crossings(tested_low, back_one_low, p.low) | Crossings(tested_low, p.low, back_two_low) |
+                Crossings(tested_high, back_one_high, p.high) | Crossings(tested_high, p.high, back_two_high)) != 0;
     }
 
     StripDeinterleave order;
@@ -757,12 +796,17 @@ struct StripScan {
     }
 };
 
+// Vertex m, before the strip's start none.
+inline bool RaisesFlags(const StripScan& scan, int64_t m) { return m >= 0 && RaisesFlags(scan.strip[m]); }
+
 template <bool kFar, typename Loads>
 bool ScanStripInSteps(StripScan& scan) {
     constexpr int64_t kStep = kAvx512StripStep;
     const char* last_byte = reinterpret_cast<const char*>(&scan.strip[scan.vertices - 1].z) + sizeof(float) - 1;
     const Avx512StripLanes& lanes = scan.lanes;
     int64_t k = 0;
+    int64_t last_failure = -2 * kStep;
+    int64_t exact_until = 0;
     while (k < scan.vertices) {
         // Steps load whole records; the plain scan reads only positions.
         StepPlace place = PlaceStep(scan.strip, k, scan.vertices, sizeof(TriVertex), 12, kStep);
@@ -807,6 +851,52 @@ bool ScanStripInSteps(StripScan& scan) {
         const int64_t on_page = BlocksOnPage(&scan.strip[k].z, kStripStepBytes - 8, kStripStepBytes) * kStep;
         const int64_t end = k + std::min(on_page, (scan.vertices - k) / kStep * kStep);
         // As in the point scan, the step the hot loop stops at is loaded again.
+        if (k < exact_until) {
+            // The exact tests straight away, each step's last projections
+            // carried to the next, while no vertex could raise a flag.
+            const int64_t stop = std::min(end, exact_until);
+            // An infinite offset would make every distance infinite.
+            if (std::isfinite(scan.plane.offset) && !RaisesFlags(scan, k - 2) && !RaisesFlags(scan, k - 1)) {
+                __m512d before = _mm512_mask_blend_pd(0x80, _mm512_set1_pd(scan.ProjectionOf(k - 2)),
+                                                      _mm512_set1_pd(scan.ProjectionOf(k - 1)));
+                __m512d distances_before = _mm512_add_pd(before, lanes.offset);
+                for (; k < stop; k += kStep) {
+                    if (kFar) {
+                        PrefetchFar<kStripStepBytes>(scan.strip + k, last_byte);
+                    }
+                    const StripColumns c = lanes.Columns(Avx512StripLanes::Load<Loads>(scan.strip + k));
+                    if (Avx512StripLanes::FlagRaising(c) != 0) {
+                        break;
+                    }
+                    const Avx512StripLanes::StepProjections projections = lanes.ProjectStep(c, kAllVertexLanes);
+                    const __m512d distances_low = _mm512_add_pd(projections.low, lanes.offset);
+                    const __m512d distances_high = _mm512_add_pd(projections.high, lanes.offset);
+                    if (!lanes.AllEdgesCleared(distances_low, distances_high, distances_before) &&
+                        lanes.EdgesCross(projections, before, kAllVertexLanes)) {
+                        return true;
+                    }
+                    before = projections.high;
+                    distances_before = distances_high;
+                }
+            }
+            scan.before_in_band = 0;
+            if (k == stop && k >= kStep) {
+                // The band bits of the last two vertices, for the step after.
+                scan.before_in_band =
+                    (unsigned{lanes.InBand(lanes.Columns(Avx512StripLanes::Load(scan.strip + k - kStep)))} >> 14) & 3U;
+                if (k >= exact_until) {
+                    // One more failed step starts the next run.
+                    last_failure = k - kStep;
+                }
+            }
+            if (k < stop) {
+                if (scan.Step(lanes.Columns(Avx512StripLanes::Load(scan.strip + k)), k, 0, kStep)) {
+                    return true;
+                }
+                k += kStep;
+            }
+            continue;
+        }
         if (scan.before_in_band == 3U) {
             for (; k < end; k += kStep) {
                 if (kFar) {
@@ -825,6 +915,10 @@ bool ScanStripInSteps(StripScan& scan) {
         if (scan.Step(lanes.Columns(Avx512StripLanes::Load(scan.strip + k)), k, 0, kStep)) {
             return true;
         }
+        if (last_failure == k - kStep) {
+            exact_until = k + kStep * (kExactSteps + 1);
+        }
+        last_failure = k;
         k += kStep;
     }
     return false;
