@@ -15,6 +15,7 @@
 #include "raw_read.h"
 #include "support/kernel_list.h"
 #include "timing.h"
+#include "windows_dll.h"
 
 namespace brimvale_bench {
 namespace {
@@ -101,6 +102,17 @@ void RegisterPointContenders(const std::string& group, const std::vector<int64_t
         RegisterPointQuery(group, std::string("kernel_") + kernel.name, sizes, data, AsQuery<Vec3>(kernel.scan_points));
     }
     RegisterPointQuery(group, "module", sizes, data, LoadedModule().tri_points);
+    if (WindowsDll() != nullptr) {
+        RegisterPointQuery(group, "dll_as_wine", sizes, data, [](const Tri* reference, const Vec3* points, int32_t count) {
+            ReportWindowsFeatures(WindowsFeatures::kAsWine);
+            return WindowsDll()->tri_points(reference, points, count);
+        });
+        RegisterPointQuery(group, "dll_as_windows", sizes, data,
+                           [](const Tri* reference, const Vec3* points, int32_t count) {
+                               ReportWindowsFeatures(WindowsFeatures::kAsWindows);
+                               return WindowsDll()->tri_points(reference, points, count);
+                           });
+    }
 }
 
 void RegisterStripContenders(const std::string& group, const std::vector<int64_t>& sizes, StripData data) {
@@ -110,6 +122,18 @@ void RegisterStripContenders(const std::string& group, const std::vector<int64_t
                            AsQuery<TriVertex>(kernel.scan_strip));
     }
     RegisterStripQuery(group, "module", sizes, data, LoadedModule().tri_strip);
+    if (WindowsDll() != nullptr) {
+        RegisterStripQuery(group, "dll_as_wine", sizes, data,
+                           [](const Tri* reference, const TriVertex* strip, int32_t count) {
+                               ReportWindowsFeatures(WindowsFeatures::kAsWine);
+                               return WindowsDll()->tri_strip(reference, strip, count);
+                           });
+        RegisterStripQuery(group, "dll_as_windows", sizes, data,
+                           [](const Tri* reference, const TriVertex* strip, int32_t count) {
+                               ReportWindowsFeatures(WindowsFeatures::kAsWindows);
+                               return WindowsDll()->tri_strip(reference, strip, count);
+                           });
+    }
 }
 
 }  // namespace
