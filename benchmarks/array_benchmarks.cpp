@@ -144,10 +144,12 @@ void RegisterArrayBenchmarks() {
     RegisterPointQuery("points", "eigen", kPointSizes, PointsOffPlane, EigenPointArrayQuery);
     RegisterPointContenders("short_points", kShortPointSizes, PointsOffPlane);
     // One point or vertex in four just above the plane.
+    RegisterRawRead("points_near", kNearSizes, PointsNearPlane);
     RegisterPointContenders("points_near", kNearSizes, PointsNearPlane);
     RegisterRawRead("strip", kStripSizes, StripAbovePlane);
     RegisterStripContenders("strip", kStripSizes, StripAbovePlane);
     RegisterStripContenders("short_strip", kShortStripSizes, StripAbovePlane);
+    RegisterRawRead("strip_near", kNearSizes, StripNearPlane);
     RegisterStripContenders("strip_near", kNearSizes, StripNearPlane);
 }
 
