@@ -1,7 +1,6 @@
 # How the shared module is linked on each platform. Either way it exports
-# exactly the four entry points and carries its own copy of the C++ runtime
-# pieces the exception guard needs, so it depends on nothing beyond the
-# system's C library.
+# exactly the four entry points and depends on nothing beyond the system's C
+# library (on Linux, its math library too where <fenv.h> lives there).
 function(brimvale_configure_module target)
   if(WIN32)
     brimvale_configure_dll(${target})
@@ -10,8 +9,9 @@ function(brimvale_configure_module target)
   endif()
 endfunction()
 
-# libBrimvale.so with a soname; a version script hides everything, the
-# statically linked runtime included, but the four names.
+# libBrimvale.so with a soname; a version script hides everything but the
+# four names. Full RELRO: the loader binds every slot, the ifunc slots
+# included, at load time, and then makes them read-only.
 function(brimvale_configure_shared_object target)
   set_target_properties(${target} PROPERTIES
     VERSION ${PROJECT_VERSION}
@@ -19,8 +19,11 @@ function(brimvale_configure_shared_object target)
     LINK_DEPENDS "${PROJECT_SOURCE_DIR}/src/brimvale.map")
   target_link_options(${target} PRIVATE
     "-Wl,--version-script=${PROJECT_SOURCE_DIR}/src/brimvale.map"
-    -static-libstdc++
-    -static-libgcc)
+    -Wl,-z,relro -Wl,-z,now)
+  # feholdexcept and friends, on processors whose traps the library reads
+  # through <fenv.h>; x86 reads MXCSR and needs nothing of it.
+  target_link_options(${target} PRIVATE -Wl,--as-needed)
+  target_link_libraries(${target} PRIVATE m)
   # Clang links no sanitizer runtime into a shared object: the program that
   # loads it provides one, so a sanitized module has undefined symbols.
   if(NOT CMAKE_CXX_FLAGS MATCHES "-fsanitize")
@@ -29,16 +32,25 @@ function(brimvale_configure_shared_object target)
 endfunction()
 
 # Brimvale.dll (no "lib" prefix) with its import library libBrimvale.dll.a.
-# The module-definition file fixes the names and ordinals; -static pulls the
-# C++ runtime and the thread library in, and --exclude-libs keeps anything
-# those archives mark for export out of the export table.
+# The module-definition file fixes the names and ordinals. No C runtime
+# start-up code and no default libraries: the DLL imports only what its own
+# code calls (libgcc only supplies the stack probe for large frames).
 function(brimvale_configure_dll target)
-  target_sources(${target} PRIVATE "${PROJECT_SOURCE_DIR}/src/brimvale.def")
+  target_sources(${target} PRIVATE
+    "${PROJECT_SOURCE_DIR}/src/brimvale.def"
+    "${PROJECT_SOURCE_DIR}/src/dll_entry.c")
   set_target_properties(${target} PROPERTIES
     PREFIX ""
     VERSION ${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR})
+  # A stdcall name carries its decoration on 32-bit x86.
+  if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+    set(entry _BrimvaleDllEntry@12)
+  else()
+    set(entry BrimvaleDllEntry)
+  endif()
   target_link_options(${target} PRIVATE
-    -static
+    -nostartfiles -nodefaultlibs "-Wl,-e,${entry}"
     -Wl,--exclude-libs,ALL
     -Wl,--no-undefined)
+  target_link_libraries(${target} PRIVATE gcc kernel32)
 endfunction()

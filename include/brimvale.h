@@ -88,15 +88,19 @@ BRIMVALE_API bool CheckTriPointCollision(const Tri* reference, float x, float y,
  * triangle i being strip[i], strip[i + 1], strip[i + 2], all with the same
  * edge order and direction as CheckTriTriCollision (no winding alternation).
  * `strip` must hold count + 3 records; without a hit all of them are read.
- * A negative count reads nothing and gives false. Absorbs any exception
- * raised inside and then returns false. */
+ * A negative count reads nothing and gives false. A floating-point exception
+ * the caller has unmasked, which would trap, is absorbed: the answer is
+ * false, no signal is raised and the caller's floating-point environment is
+ * left as it was. Nothing else is caught: a memory fault, a cancellation of
+ * the thread or an exception the host throws from its own signal handler
+ * passes through to the host, as through any C function. */
 BRIMVALE_API bool CheckTriTriArrayCollision(const Tri* reference, const TriVertex* strip, int32_t count);
 
 /* True when one of points[0] to points[count - 1] lies exactly on the plane
  * of `reference` (offset rounded to binary32). The scan stops at the first
  * hit: no answer depends on a point after it. A count of zero or less reads
- * nothing and gives false. Absorbs any exception raised inside and then
- * returns false. */
+ * nothing and gives false. Absorbs floating-point traps, and nothing else,
+ * as CheckTriTriArrayCollision does. */
 BRIMVALE_API bool CheckTriPointArrayCollision(const Tri* reference, const Vec3* points, int32_t count);
 
 #ifdef __cplusplus

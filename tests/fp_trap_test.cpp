@@ -23,8 +23,9 @@
 #endif
 
 #include "brimvale.h"
-#include "support/fp_state.h"
 #include "support/float_bits.h"
+#include "support/fp_state.h"
+#include "support/records.h"
 
 // Under a sanitizer, its own SIGFPE handler would turn a trap into a report
 // and an exit code; the single-query test wants the signal itself.
@@ -34,16 +35,15 @@ extern "C" __attribute__((used)) const char* __ubsan_default_options() { return 
 
 namespace {
 
+using brimvale_test::MakeTri;
+using brimvale_test::Vertex;
+
 using brimvale::testing::FromBits;
 
 const float kQuietNaN = std::numeric_limits<float>::quiet_NaN();
 const float kSignallingNaN = FromBits(0x7fa00001u);
 const float kInf = std::numeric_limits<float>::infinity();
 const float kSubnormal = std::numeric_limits<float>::denorm_min();
-
-TriVertex Vertex(float x, float y, float z) { return TriVertex{x, y, z, {}}; }
-
-Tri MakeTri(TriVertex v0, TriVertex v1, TriVertex v2) { return Tri{v0, v1, v2}; }
 
 // The plane y = 2: its normal (0, -1, 0) and offset 2 are exact, and so is
 // every distance of an integer point, so no exception at all is raised.

@@ -11,6 +11,16 @@ if(NOT WIN32)
   brimvale_add_test(thread_stress_test thread_stress_test.cpp)
 endif()
 
+# A host's exception and a thread's cancellation pass through the built
+# module's array queries. ThreadSanitizer defers signals to its own frames,
+# through which nothing can be thrown.
+if(NOT WIN32 AND NOT CMAKE_CXX_FLAGS MATCHES "-fsanitize=thread")
+  brimvale_add_test(unwinding_test unwinding_test.cpp support/guarded_memory.cpp)
+  target_compile_definitions(unwinding_test PRIVATE BRIMVALE_MODULE_FILE="$<TARGET_FILE:Brimvale>")
+  target_link_libraries(unwinding_test PRIVATE ${CMAKE_DL_LIBS})
+  add_dependencies(unwinding_test Brimvale)
+endif()
+
 # Replaces malloc and friends, which a sanitizer runtime must own itself.
 if(NOT WIN32 AND NOT CMAKE_CXX_FLAGS MATCHES "-fsanitize")
   brimvale_add_test(no_allocation_test no_allocation_test.cpp)

@@ -13,8 +13,12 @@
 #include "brimvale.h"
 #include "reference_model.h"
 #include "support/float_bits.h"
+#include "support/records.h"
 
 namespace {
+
+// Host bytes not zero, which no answer may depend on.
+TriVertex Vertex(float x, float y, float z) { return brimvale_test::Vertex(x, y, z, 0xC0); }
 
 using brimvale::testing::FromBits;
 
@@ -39,14 +43,6 @@ const std::vector<Hostile> kHostile = {
     {"largest finite", std::numeric_limits<float>::max(), false},
     {"most negative finite", -std::numeric_limits<float>::max(), false},
 };
-
-TriVertex Vertex(float x, float y, float z) {
-    TriVertex v{x, y, z, {}};
-    for (unsigned char i = 0; i < sizeof v.host_data; ++i) {
-        v.host_data[i] = static_cast<unsigned char>(0xC0 + i);
-    }
-    return v;
-}
 
 float& Coordinate(TriVertex& v, int axis) { return axis == 0 ? v.x : axis == 1 ? v.y : v.z; }
 float& Coordinate(Vec3& p, int axis) { return axis == 0 ? p.x : axis == 1 ? p.y : p.z; }

@@ -31,8 +31,14 @@
 #include "queries/scan_plane.h"
 #include "support/float_bits.h"
 #include "support/kernel_test.h"
+#include "support/records.h"
 
 namespace {
+
+using brimvale_test::PositionOf;
+
+// A vertex whose host bytes are not zero, which no answer may depend on.
+TriVertex Vertex(float x, float y, float z) { return brimvale_test::Vertex(x, y, z, 0xA5); }
 
 using brimvale::testing::FromBits;
 
@@ -60,15 +66,6 @@ float Adversarial(std::mt19937& rng) {
     }
 }
 
-TriVertex Vertex(float x, float y, float z) {
-    TriVertex v{};
-    v.x = x;
-    v.y = y;
-    v.z = z;
-    std::memset(v.host_data, 0xA5, sizeof v.host_data);
-    return v;
-}
-
 // Reference triangles: axis-aligned, sloped, degenerate and random.
 Tri Reference(std::mt19937& rng) {
     auto small = [&] { return static_cast<float>(static_cast<int>(rng() % 11) - 5); };
@@ -88,8 +85,6 @@ Tri Reference(std::mt19937& rng) {
                        Vertex(Adversarial(rng), Adversarial(rng), Adversarial(rng))};
     }
 }
-
-Vec3 PositionOf(const TriVertex& v) { return Vec3{v.x, v.y, v.z}; }
 
 // An integer combination of the reference's vertices: on its plane in
 // exact arithmetic, so rounding, and the order of summation, decide.

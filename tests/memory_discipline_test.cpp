@@ -13,8 +13,12 @@
 
 #include "brimvale.h"
 #include "support/guarded_memory.h"
+#include "support/records.h"
 
 namespace {
+
+using brimvale_test::MakeTri;
+using brimvale_test::Vertex;
 
 using brimvale_test::GuardedBytes;
 using brimvale_test::GuardPoints;
@@ -23,10 +27,6 @@ using brimvale_test::GuardVertexPositions;
 
 constexpr int32_t kMaxCount = std::numeric_limits<int32_t>::max();
 constexpr int32_t kMinCount = std::numeric_limits<int32_t>::min();
-
-TriVertex Vertex(float x, float y, float z) { return TriVertex{x, y, z, {}}; }
-
-Tri MakeTri(TriVertex v0, TriVertex v1, TriVertex v2) { return Tri{v0, v1, v2}; }
 
 // The plane y = 2 (normal (0, -1, 0), offset 2): distances are exact.
 const Tri kPlaneY2 = MakeTri(Vertex(0, 2, 0), Vertex(1, 2, 0), Vertex(0, 2, 1));

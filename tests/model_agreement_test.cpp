@@ -21,8 +21,13 @@
 #include "geometry/tri_plane.h"
 #include "reference_model.h"
 #include "support/float_bits.h"
+#include "support/records.h"
 
 namespace {
+
+using brimvale_test::PositionOf;
+using brimvale_test::TriThrough;
+using brimvale_test::Vertex;
 
 using brimvale::testing::FromBits;
 using brimvale::testing::BitsOf;
@@ -41,9 +46,6 @@ struct Scenario {
 int Uniform(Rng& rng, int low, int high) { return std::uniform_int_distribution<int>(low, high)(rng); }
 bool OneIn(Rng& rng, int n) { return Uniform(rng, 1, n) == 1; }
 
-TriVertex Vertex(Vec3 p) { return TriVertex{p.x, p.y, p.z, {}}; }
-Vec3 PositionOf(const TriVertex& v) { return Vec3{v.x, v.y, v.z}; }
-Tri MakeTri(Vec3 a, Vec3 b, Vec3 c) { return Tri{Vertex(a), Vertex(b), Vertex(c)}; }
 
 std::array<Vec3, 3> VerticesOf(const Tri& t) { return {PositionOf(t.v0), PositionOf(t.v1), PositionOf(t.v2)}; }
 
@@ -89,7 +91,7 @@ Vec3 Point(Rng& rng, Coordinate coordinate) {
 // them with moderate values to leave it a plane often enough.
 Scenario FromRawBits(Rng& rng) {
     auto mixed = [](Rng& r) { return OneIn(r, 2) ? AnyFloat(r) : Scaled(r, -10, 10); };
-    Scenario s{MakeTri(Point(rng, mixed), Point(rng, mixed), Point(rng, mixed)), {}};
+    Scenario s{TriThrough(Point(rng, mixed), Point(rng, mixed), Point(rng, mixed)), {}};
     for (int i = 0; i < 6; ++i) s.pool.push_back(Point(rng, AnyFloat));
     return s;
 }
@@ -97,7 +99,7 @@ Scenario FromRawBits(Rng& rng) {
 // Lots of exact zeros, axis-aligned and degenerate references.
 Scenario FromSmallIntegers(Rng& rng) {
     auto small = [](Rng& r) { return SmallInteger(r, 3); };
-    Scenario s{MakeTri(Point(rng, small), Point(rng, small), Point(rng, small)), {}};
+    Scenario s{TriThrough(Point(rng, small), Point(rng, small), Point(rng, small)), {}};
     for (int i = 0; i < 8; ++i) s.pool.push_back(Point(rng, small));
     return s;
 }
@@ -114,7 +116,7 @@ Scenario OnAxisAlignedPlane(Rng& rng) {
     Scenario s;
     std::array<Vec3, 3> corners;
     for (Vec3& c : corners) c = with_level(Point(rng, free_coordinate), level);
-    s.reference = MakeTri(corners[0], corners[1], corners[2]);
+    s.reference = TriThrough(corners[0], corners[1], corners[2]);
     for (int i = 0; i < 3; ++i) s.pool.push_back(with_level(Point(rng, free_coordinate), level));
     for (int i = 0; i < 3; ++i) s.pool.push_back(with_level(Point(rng, free_coordinate), OneUlpAway(rng, level)));
     for (int i = 0; i < 2; ++i) s.pool.push_back(Point(rng, free_coordinate));
@@ -125,7 +127,7 @@ Scenario OnAxisAlignedPlane(Rng& rng) {
 // edges, midpoints, and its vertices nudged by an ulp.
 Scenario OnSlopedPlane(Rng& rng) {
     auto coordinate = [](Rng& r) { return OneIn(r, 3) ? Scaled(r, -8, 8) : SmallInteger(r, 6); };
-    Scenario s{MakeTri(Point(rng, coordinate), Point(rng, coordinate), Point(rng, coordinate)), {}};
+    Scenario s{TriThrough(Point(rng, coordinate), Point(rng, coordinate), Point(rng, coordinate)), {}};
     const auto [a, b, c] = VerticesOf(s.reference);
     for (int n = 0; n < 4; ++n) {
         const float i = SmallInteger(rng, 2);
@@ -147,9 +149,9 @@ Scenario AtExtremeScales(Rng& rng) {
     Scenario s;
     if (OneIn(rng, 3)) {
         const float leg = OneIn(rng, 2) ? Scaled(rng, -78, -72) : Scaled(rng, 60, 66);
-        s.reference = MakeTri({0, 0, 0}, {leg, 0, 0}, {0, leg, 0});
+        s.reference = TriThrough({0, 0, 0}, {leg, 0, 0}, {0, leg, 0});
     } else {
-        s.reference = MakeTri(Point(rng, near_scale), Point(rng, near_scale), Point(rng, near_scale));
+        s.reference = TriThrough(Point(rng, near_scale), Point(rng, near_scale), Point(rng, near_scale));
     }
     for (int i = 0; i < 4; ++i) s.pool.push_back(Point(rng, near_scale));
     const Vec3 v0 = PositionOf(s.reference.v0);
@@ -253,8 +255,8 @@ void CheckScenario(Rng& rng, const Scenario& s) {
     // The reference itself, a permutation of it, and triangles from the pool.
     std::array<Vec3, 3> permuted = corners;
     std::shuffle(permuted.begin(), permuted.end(), rng);
-    std::vector<Tri> seconds = {ref, MakeTri(permuted[0], permuted[1], permuted[2])};
-    for (int i = 0; i < 4; ++i) seconds.push_back(MakeTri(AnyOf(rng, pool), AnyOf(rng, pool), AnyOf(rng, pool)));
+    std::vector<Tri> seconds = {ref, TriThrough(permuted[0], permuted[1], permuted[2])};
+    for (int i = 0; i < 4; ++i) seconds.push_back(TriThrough(AnyOf(rng, pool), AnyOf(rng, pool), AnyOf(rng, pool)));
     for (const Tri& second : seconds) {
         ExpectAgreement("CheckTriTriCollision", CheckTriTriCollision(&ref, &second),
                         model::ModelCheckTriTriCollision(&ref, &second),

@@ -15,21 +15,21 @@
 #include <vector>
 
 #include "brimvale.h"
+#include "support/records.h"
 
 extern char** environ;
 
 namespace {
 
+using brimvale_test::Vertex;
+
 // Marks the copy of this test binary that runs with the module's directory
 // on the loader's search path.
 constexpr char kSearchPathChildMarker[] = "BRIMVALE_TEST_SEARCH_PATH_CHILD";
 
-// The module carries its own C++ runtime, which allocates its exception
-// pool when loaded and never frees it. The module stays mapped after
-// dlclose, so that pool stays reachable instead of being reported as lost.
 class LoadedModule {
 public:
-    explicit LoadedModule(const char* name) : handle_(dlopen(name, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE)) {}
+    explicit LoadedModule(const char* name) : handle_(dlopen(name, RTLD_NOW | RTLD_LOCAL)) {}
     ~LoadedModule() {
         if (handle_ != nullptr) {
             dlclose(handle_);
@@ -48,8 +48,6 @@ template <typename Function>
 Function Resolve(void* module, const char* name) {
     return reinterpret_cast<Function>(dlsym(module, name));
 }
-
-TriVertex Vertex(float x, float y, float z) { return TriVertex{x, y, z, {}}; }
 
 // Each entry point, called through the pointer resolved from the module, on
 // one case answered yes and one answered no, so a swapped or stubbed entry
@@ -87,11 +85,11 @@ void ExpectEntryPointsAnswer(void* module) {
     EXPECT_FALSE(tri_points(&plane_y2, points, 1));
 }
 
-// Names the module uses inside but must not offer to a host: the geometry
-// kernel, and the C++ runtime it carries for its exception guard. A
-// sanitizer build gives the module a dependency on the shared C++ runtime,
-// and dlsym on the handle then finds the runtime's names there; what counts
-// is that none of them comes from the module itself.
+// Names the module must not offer to a host: the geometry kernel it uses
+// inside, and the C++ runtime's, none of which it carries. A sanitizer build
+// gives the module a dependency on the shared C++ runtime, and dlsym on the
+// handle then finds the runtime's names there; what counts is that none of
+// them comes from the module itself.
 void ExpectNoInternalNameFromTheModule(void* module) {
     Dl_info entry_point{};
     ASSERT_NE(dladdr(dlsym(module, "CheckTriTriCollision"), &entry_point), 0);

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "brimvale.h"
+#include "support/records.h"
 
 // glibc's own allocator, under the names it keeps for replacements.
 extern "C" {
@@ -35,6 +36,9 @@ void* __libc_memalign(size_t alignment, size_t size);
 }
 
 namespace {
+
+using brimvale_test::MakeTri;
+using brimvale_test::Vertex;
 
 std::atomic<bool> g_watching{false};
 std::atomic<int> g_allocations{0};
@@ -225,10 +229,6 @@ Counts CountDuring(const std::function<void()>& body) {
     g_watching = false;
     return Counts{g_allocations.load(), g_io_calls.load()};
 }
-
-TriVertex Vertex(float x, float y, float z) { return TriVertex{x, y, z, {}}; }
-
-Tri MakeTri(TriVertex v0, TriVertex v1, TriVertex v2) { return Tri{v0, v1, v2}; }
 
 constexpr int32_t kLong = 5000;
 

@@ -1,42 +1,5 @@
 # Install, Windows and golden-corpus tests.
 
-# Test programs run here natively, or under the toolchain's emulator (Wine,
-# QEMU). A cross build without one (32-bit Windows) only compiles them, and
-# registers only the tests that inspect the built files.
-if(CMAKE_CROSSCOMPILING AND NOT CMAKE_CROSSCOMPILING_EMULATOR)
-  set(BRIMVALE_TESTS_RUN_HERE OFF)
-else()
-  set(BRIMVALE_TESTS_RUN_HERE ON)
-endif()
-
-# The module test loads the module with dlopen; on Windows the DLL host
-# test below does its work, by name and by ordinal.
-set(BRIMVALE_POSIX_ONLY_TESTS module_test)
-
-# Run once this directory is complete, so it sees every test program.
-function(brimvale_fit_tests_to_platform)
-  get_property(discovered DIRECTORY PROPERTY TEST_INCLUDE_FILES)
-  if(NOT BRIMVALE_TESTS_RUN_HERE)
-    # Listing the GoogleTest cases would mean running the programs.
-    set(discovered "")
-  endif()
-  if(WIN32)
-    foreach(program IN LISTS BRIMVALE_POSIX_ONLY_TESTS)
-      set_target_properties(${program} PROPERTIES EXCLUDE_FROM_ALL TRUE)
-      list(FILTER discovered EXCLUDE REGEX "/${program}\\[[0-9]+\\]_include\\.cmake$")
-    endforeach()
-  endif()
-  set_property(DIRECTORY PROPERTY TEST_INCLUDE_FILES "${discovered}")
-endfunction()
-cmake_language(DEFER CALL brimvale_fit_tests_to_platform)
-
-# The module test starts a copy of itself; under an emulator that copy has
-# to be started through the emulator as well.
-if(CMAKE_CROSSCOMPILING_EMULATOR AND NOT WIN32)
-  list(JOIN CMAKE_CROSSCOMPILING_EMULATOR " " emulator_command)
-  target_compile_definitions(module_test PRIVATE BRIMVALE_TEST_EMULATOR="${emulator_command}")
-endif()
-
 # The independent model must round exactly as stated on every target too:
 # on 32-bit x86 that means SSE2 arithmetic rather than x87 excess precision.
 brimvale_exact_float(brimvale_reference_model PRIVATE)
@@ -73,6 +36,14 @@ endif()
 add_test(NAME module_has_no_fused_multiply_add
   COMMAND "${CMAKE_COMMAND}" "-DOBJDUMP=${CMAKE_OBJDUMP}" "-DMODULE=$<TARGET_FILE:Brimvale>"
     -P "${CMAKE_CURRENT_SOURCE_DIR}/platforms/check_no_fused_multiply_add.cmake")
+
+# The module needs nothing a host's Linux might lack, and is fully RELRO. A
+# sanitized module imports its runtime, so only plain builds are checked.
+if(NOT WIN32 AND NOT CMAKE_CXX_FLAGS MATCHES "-fsanitize")
+  add_test(NAME module_loads_on_any_linux
+    COMMAND "${CMAKE_COMMAND}" "-DREADELF=${CMAKE_READELF}" "-DMODULE=$<TARGET_FILE:Brimvale>"
+      -P "${CMAKE_CURRENT_SOURCE_DIR}/platforms/check_module_dependencies.cmake")
+endif()
 
 # The tool that wrote the corpus, kept building; regenerating is deliberate.
 if(NOT CMAKE_CROSSCOMPILING)

@@ -12,16 +12,18 @@
 #include "brimvale.h"
 #include "geometry/tri_plane.h"
 #include "support/float_bits.h"
+#include "support/records.h"
 
 namespace {
+
+using brimvale_test::TriThrough;
+using brimvale_test::Vertex;
 
 using brimvale::testing::BitsOf;
 
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float kInf = std::numeric_limits<float>::infinity();
 
-TriVertex Vertex(Vec3 p) { return TriVertex{p.x, p.y, p.z, {}}; }
-Tri MakeTri(Vec3 a, Vec3 b, Vec3 c) { return Tri{Vertex(a), Vertex(b), Vertex(c)}; }
 
 std::vector<TriVertex> MakeStrip(const std::vector<Vec3>& points) {
     std::vector<TriVertex> strip;
@@ -29,11 +31,11 @@ std::vector<TriVertex> MakeStrip(const std::vector<Vec3>& points) {
     return strip;
 }
 
-Tri RightTriangle(float leg) { return MakeTri({0, 0, 0}, {leg, 0, 0}, {0, leg, 0}); }
+Tri RightTriangle(float leg) { return TriThrough({0, 0, 0}, {leg, 0, 0}, {0, leg, 0}); }
 
 // The plane y = 2, normal (0, -1, 0), offset 2.
-const Tri kLevel = MakeTri({0, 2, 0}, {1, 2, 0}, {0, 2, 1});
-const Tri kCollinear = MakeTri({0, 0, 0}, {1, 1, 1}, {2, 2, 2});
+const Tri kLevel = TriThrough({0, 2, 0}, {1, 2, 0}, {0, 2, 1});
+const Tri kCollinear = TriThrough({0, 0, 0}, {1, 1, 1}, {2, 2, 2});
 
 // NaN in an expectation stands for any NaN; every other value is compared
 // bit for bit, so the sign of a zero counts.
@@ -56,16 +58,16 @@ TEST(StatedPlanes, NormalAndOffsetAreExact) {
     // The signs of the zeros are what the stated arithmetic produces.
     const PlaneCase cases[] = {
         {"level y=2", kLevel, {-0.0f, -1.0f, -0.0f}, 2.0},
-        {"in y=0, sloped vertices", MakeTri({0, 0, 0}, {1, 0, 1}, {1, 0, 0}), {0.0f, 1.0f, 0.0f}, -0.0},
-        {"45 degrees", MakeTri({0, 0, 0}, {1, 0, 0}, {0, 1, 1}), {0.0f, -0.70710677f, 0.70710677f}, -0.0},
+        {"in y=0, sloped vertices", TriThrough({0, 0, 0}, {1, 0, 1}, {1, 0, 0}), {0.0f, 1.0f, 0.0f}, -0.0},
+        {"45 degrees", TriThrough({0, 0, 0}, {1, 0, 0}, {0, 1, 1}), {0.0f, -0.70710677f, 0.70710677f}, -0.0},
         {"legs 1e-23 underflow", RightTriangle(1e-23f), {kNaN, kNaN, kNaN}, kNaN},
         {"legs 3e-23", RightTriangle(3e-23f), {0.0f, 0.0f, 1.0f}, -0.0},
         {"legs 1.8e19", RightTriangle(1.8e19f), {0.0f, 0.0f, 1.0f}, -0.0},
         {"legs 1.9e19 overflow", RightTriangle(1.9e19f), {0.0f, 0.0f, kNaN}, kNaN},
         {"collinear", kCollinear, {kNaN, kNaN, kNaN}, kNaN},
-        {"v0 == v1", MakeTri({1, 2, 3}, {1, 2, 3}, {4, 5, 7}), {kNaN, kNaN, kNaN}, kNaN},
-        {"v1 == v2", MakeTri({1, 2, 3}, {4, 5, 7}, {4, 5, 7}), {kNaN, kNaN, kNaN}, kNaN},
-        {"NaN vertex", MakeTri({0, 0, 0}, {1, 0, 0}, {0, kNaN, 0}), {kNaN, kNaN, kNaN}, kNaN},
+        {"v0 == v1", TriThrough({1, 2, 3}, {1, 2, 3}, {4, 5, 7}), {kNaN, kNaN, kNaN}, kNaN},
+        {"v1 == v2", TriThrough({1, 2, 3}, {4, 5, 7}, {4, 5, 7}), {kNaN, kNaN, kNaN}, kNaN},
+        {"NaN vertex", TriThrough({0, 0, 0}, {1, 0, 0}, {0, kNaN, 0}), {kNaN, kNaN, kNaN}, kNaN},
     };
     for (const PlaneCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -86,7 +88,7 @@ struct PointCase {
 };
 
 TEST(StatedPoints, SingleAndOnePointArray) {
-    const Tri sloped = MakeTri({1, 2, 3}, {4, 6, 5}, {2, 7, 1});
+    const Tri sloped = TriThrough({1, 2, 3}, {4, 6, 5}, {2, 7, 1});
     const PointCase cases[] = {
         {"on y=2 outside the edges", kLevel, {5, 2, -7}, true, true},
         {"just above y=2", kLevel, {0, 2.0001f, 0}, false, false},
@@ -132,15 +134,15 @@ struct TriangleCase {
 
 // Two triangles whose first edges meet the plane only after rounding of their
 // own (coplanar) vertices.
-const Tri kSlopedT1 = MakeTri({2, 0, 0}, {3, 3, 2}, {2, 4, 5});
-const Tri kSlopedT2 = MakeTri({1, 4, 5}, {4, -2, 5}, {2, -2, -2});
-const Tri kB = MakeTri({0, 3, 0}, {0, 1, 0}, {1, 3, 0});
-const Tri kBRaised = MakeTri({0, 3, 10}, {0, 1, 10}, {1, 3, 10});
+const Tri kSlopedT1 = TriThrough({2, 0, 0}, {3, 3, 2}, {2, 4, 5});
+const Tri kSlopedT2 = TriThrough({1, 4, 5}, {4, -2, 5}, {2, -2, -2});
+const Tri kB = TriThrough({0, 3, 0}, {0, 1, 0}, {1, 3, 0});
+const Tri kBRaised = TriThrough({0, 3, 10}, {0, 1, 10}, {1, 3, 10});
 
 // The reference (0,0,0), (1,0,0), (0,1,1) and a triangle whose first vertex
 // sits 2^-23 above it. Only the direction the end point on the plane is
 // approached from decides the answer.
-const Tri kDiagonal = MakeTri({0, 0, 0}, {1, 0, 0}, {0, 1, 1});
+const Tri kDiagonal = TriThrough({0, 0, 0}, {1, 0, 0}, {0, 1, 1});
 const Vec3 kNearDiagonal = {0, 1, 1 + 0x1p-23f};
 const Vec3 kFarLow = {-1e9f, -1e9f, 0};
 const Vec3 kFarHigh = {-1e9f, -1e9f, 1e9f};
@@ -148,15 +150,15 @@ const Vec3 kFarHigh = {-1e9f, -1e9f, 1e9f};
 TEST(StatedTriangles, SingleTriangleQuery) {
     const TriangleCase cases[] = {
         {"first edge crosses at t=0.5", kLevel, kB, true},
-        {"wholly above", kLevel, MakeTri({0, 3, 0}, {1, 3, 0}, {0, 4, 0}), false},
-        {"touches with its first vertex, t=1", kLevel, MakeTri({0, 2, 0}, {1, 3, 0}, {0, 3, 0}), true},
-        {"touches with its second vertex, t=0", kLevel, MakeTri({1, 3, 0}, {0, 2, 0}, {0, 3, 0}), true},
-        {"crosses far from the reference", kLevel, MakeTri({50, 1, 50}, {50, 3, 50}, {51, 3, 50}), true},
-        {"coplanar and overlapping", kLevel, MakeTri({0, 2, 0}, {5, 2, 0}, {0, 2, 5}), false},
+        {"wholly above", kLevel, TriThrough({0, 3, 0}, {1, 3, 0}, {0, 4, 0}), false},
+        {"touches with its first vertex, t=1", kLevel, TriThrough({0, 2, 0}, {1, 3, 0}, {0, 3, 0}), true},
+        {"touches with its second vertex, t=0", kLevel, TriThrough({1, 3, 0}, {0, 2, 0}, {0, 3, 0}), true},
+        {"crosses far from the reference", kLevel, TriThrough({50, 1, 50}, {50, 3, 50}, {51, 3, 50}), true},
+        {"coplanar and overlapping", kLevel, TriThrough({0, 2, 0}, {5, 2, 0}, {0, 2, 5}), false},
         {"level reference against itself", kLevel, kLevel, false},
         {"sloped T1 against itself", kSlopedT1, kSlopedT1, true},
         {"sloped T2 against itself", kSlopedT2, kSlopedT2, true},
-        {"edge in the plane skipped, next gives t=1", kLevel, MakeTri({0, 2, 0}, {5, 2, 0}, {0, 7, 0}), true},
+        {"edge in the plane skipped, next gives t=1", kLevel, TriThrough({0, 2, 0}, {5, 2, 0}, {0, 7, 0}), true},
         {"swapped: A touches the plane of B", kB, kLevel, true},
         {"swapped: B raised to z=10", kBRaised, kLevel, false},
         {"raised B against A", kLevel, kBRaised, true},
@@ -166,11 +168,11 @@ TEST(StatedTriangles, SingleTriangleQuery) {
          Tri{Vertex(kNearDiagonal), Vertex(kFarHigh), Vertex(kFarLow)}, true},
         {"collinear reference", kCollinear, kB, false},
         {"collinear reference, reference as second", kCollinear, kCollinear, false},
-        {"NaN in the reference", MakeTri({0, kNaN, 0}, {1, 2, 0}, {0, 2, 1}), kB, false},
+        {"NaN in the reference", TriThrough({0, kNaN, 0}, {1, 2, 0}, {0, 2, 1}), kB, false},
         // Edges through the NaN vertex are skipped; the third edge still crosses.
-        {"NaN vertex in the second", kLevel, MakeTri({0, 3, 0}, {0, kNaN, 0}, {1, 1, 0}), true},
-        {"all of the second NaN", kLevel, MakeTri({kNaN, kNaN, kNaN}, {kNaN, kNaN, kNaN}, {kNaN, kNaN, kNaN}), false},
-        {"reaches to infinity across the plane", kLevel, MakeTri({0, kInf, 0}, {0, 0, 0}, {1, 0, 0}), true},
+        {"NaN vertex in the second", kLevel, TriThrough({0, 3, 0}, {0, kNaN, 0}, {1, 1, 0}), true},
+        {"all of the second NaN", kLevel, TriThrough({kNaN, kNaN, kNaN}, {kNaN, kNaN, kNaN}, {kNaN, kNaN, kNaN}), false},
+        {"reaches to infinity across the plane", kLevel, TriThrough({0, kInf, 0}, {0, 0, 0}, {1, 0, 0}), true},
     };
     for (const TriangleCase& c : cases) {
         SCOPED_TRACE(c.name);

@@ -16,15 +16,16 @@
 
 #include "brimvale.h"
 #include "support/fp_state.h"
+#include "support/records.h"
 
 namespace {
+
+using brimvale_test::Vertex;
 
 constexpr int kThreads = 16;
 constexpr int kRounds = 30;
 constexpr int32_t kLength = 3000;
 constexpr int kTraps = FE_INVALID | FE_OVERFLOW;
-
-TriVertex Vertex(float x, float y, float z) { return TriVertex{x, y, z, {}}; }
 
 struct Shared {
     std::vector<Tri> references = {

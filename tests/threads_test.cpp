@@ -10,14 +10,15 @@
 #include <vector>
 
 #include "brimvale.h"
+#include "support/records.h"
 
 namespace {
+
+using brimvale_test::Vertex;
 
 constexpr int kThreads = 8;
 constexpr int kRounds = 20;
 constexpr int32_t kLongCount = 20000;
-
-TriVertex Vertex(float x, float y, float z) { return TriVertex{x, y, z, {}}; }
 
 // Small integer coordinates, so that some points and edges meet planes
 // exactly and others only through rounding.

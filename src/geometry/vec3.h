@@ -2,8 +2,6 @@
 // computed in binary64 and rounded once, when it is stored.
 #pragma once
 
-#include <cmath>
-
 #include "brimvale.h"
 
 namespace brimvale {
@@ -27,7 +25,7 @@ inline Vec3 CrossProduct(Vec3 a, Vec3 b) {
 // must round exactly as stated. A zero or infinite length gives NaNs, by
 // design: a degenerate triangle flows through as a not-a-number plane.
 inline void Normalize(Vec3& v) {
-    const double length = std::sqrt((double{v.x} * v.x + double{v.y} * v.y) + double{v.z} * v.z);
+    const double length = __builtin_sqrt((double{v.x} * v.x + double{v.y} * v.y) + double{v.z} * v.z);
     v.x = static_cast<float>(v.x / length);
     v.y = static_cast<float>(v.y / length);
     v.z = static_cast<float>(v.z / length);

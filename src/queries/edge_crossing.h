@@ -1,8 +1,6 @@
 #pragma once
 
-#include <cmath>
 #include <cstdint>
-#include <cstring>
 
 namespace brimvale {
 // Internal linkage, for the same reason as in scan_plane.h.
@@ -15,7 +13,7 @@ inline bool EdgeCrossesPlane(double sP, double sQ, double offset) {
     // Equal projections (parallel, or lying in the plane) never count, and a
     // NaN projection counts as equal. The comparison is quiet: a NaN operand
     // raises no invalid-operation flag.
-    if (!std::islessgreater(sP, sQ)) {
+    if (!__builtin_islessgreater(sP, sQ)) {
         return false;
     }
     // Where the line Q + t (P - Q) meets the plane: t = 0 at Q, t = 1 at P.
@@ -25,7 +23,7 @@ inline bool EdgeCrossesPlane(double sP, double sQ, double offset) {
     // patterns from 0 to that of 1, -0 counts as well, and negatives and
     // NaNs lie above.
     std::uint64_t bits = 0;
-    std::memcpy(&bits, &t, sizeof bits);
+    __builtin_memcpy(&bits, &t, sizeof bits);
     constexpr std::uint64_t kOneBits = 0x3ff0000000000000U;
     return ((bits << 1) == 0) | (bits <= kOneBits);
 }

@@ -35,15 +35,11 @@ bool CheckTriTriCollision(const Tri* reference, const Tri* second) {
 }
 
 bool CheckTriTriArrayCollision(const Tri* reference, const TriVertex* strip, int32_t count) {
-    try {
-        // A caller that traps on floating-point exceptions gets the plain
-        // scan with them masked, and a trap turned into false (trap_guard.h).
-        CallerFpState caller;
-        if (!CallerUnmasksTraps(caller)) {
-            return QueryStrip(reference, strip, count);
-        }
-        return AnswerWithTrapsMasked(caller, kernels::scalar::QueryStrip, reference, strip, count);
-    } catch (...) {
-        return false;
+    // A caller that traps on floating-point exceptions gets the plain scan
+    // with them masked, and a trap turned into false (trap_guard.h).
+    CallerFpState caller;
+    if (!CallerUnmasksTraps(caller)) {
+        return QueryStrip(reference, strip, count);
     }
+    return AnswerWithTrapsMasked(caller, kernels::scalar::QueryStrip, reference, strip, count);
 }

@@ -3,9 +3,7 @@
 // them for short arrays, at page seams and for the last few records.
 #pragma once
 
-#include <cmath>
 #include <cstdint>
-#include <limits>
 
 #include "brimvale.h"
 #include "queries/edge_crossing.h"
@@ -24,7 +22,7 @@ inline bool ScanPointsPlain(const ScanPlane& plane, const Vec3* points, int32_t 
         const double distance = ProjectZYX(plane, p.x, p.y, p.z) + plane.offset;
         // Zero of either sign, or NaN, tested quietly (a NaN raises no flag) and
         // without a branch on the sign of the data.
-        if (!std::islessgreater(distance, 0.0)) {
+        if (!__builtin_islessgreater(distance, 0.0)) {
             return true;
         }
     }
@@ -34,8 +32,8 @@ inline bool ScanPointsPlain(const ScanPlane& plane, const Vec3* points, int32_t 
 // Projections of the two vertices before the next one. Before strip[0] there
 // are none: NaN stands in, and an edge to a NaN projection is skipped.
 struct StripHistory {
-    double before_previous = std::numeric_limits<double>::quiet_NaN();
-    double previous = std::numeric_limits<double>::quiet_NaN();
+    double before_previous = __builtin_nan("");
+    double previous = __builtin_nan("");
 };
 
 // Both ends of every strip edge are projected in the same order, so each

@@ -19,15 +19,11 @@ bool CheckTriPointCollision(const Tri* reference, float x, float y, float z) {
 }
 
 bool CheckTriPointArrayCollision(const Tri* reference, const Vec3* points, int32_t count) {
-    try {
-        // A caller that traps on floating-point exceptions gets the plain
-        // scan with them masked, and a trap turned into false (trap_guard.h).
-        CallerFpState caller;
-        if (!CallerUnmasksTraps(caller)) {
-            return QueryPoints(reference, points, count);
-        }
-        return AnswerWithTrapsMasked(caller, kernels::scalar::QueryPoints, reference, points, count);
-    } catch (...) {
-        return false;
+    // A caller that traps on floating-point exceptions gets the plain scan
+    // with them masked, and a trap turned into false (trap_guard.h).
+    CallerFpState caller;
+    if (!CallerUnmasksTraps(caller)) {
+        return QueryPoints(reference, points, count);
     }
+    return AnswerWithTrapsMasked(caller, kernels::scalar::QueryPoints, reference, points, count);
 }

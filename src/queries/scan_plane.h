@@ -16,7 +16,11 @@ struct ScanPlane {
 
 // Internal linkage: this header is compiled into kernels for several
 // instruction sets, and the linker must never hand one kernel's copy of a
-// helper to code built for another.
+// helper to code built for another. For the same reason the headers kernels
+// include call builtins, not the standard library's inline functions
+// (std::fabs, std::isless, std::min, ...): each of those would leave a weak
+// copy, encoded for the file's instruction set, that the linker may pick for
+// baseline code. The build checks the kernels' objects for such symbols.
 namespace {
 
 inline ScanPlane MakeScanPlane(const Plane& plane) {

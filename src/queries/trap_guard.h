@@ -1,12 +1,15 @@
 // The array queries in a thread that traps on floating-point exceptions.
 //
 // A host may unmask exceptions (a debug build that traps invalid operations,
-// say). On Linux such a trap is a signal, which the array queries' catch-all
-// never sees. So each array query first reads the trap enables: when none is
-// set it runs as usual; when any is set it runs the plain scalar scan with
-// every exception masked, answers false if that raised an exception the
-// caller had unmasked, and puts the caller's control and status back exactly
-// as they were.
+// say). So each array query first reads the trap enables: when none is set
+// it runs as usual; when any is set it runs the plain scalar scan with every
+// exception masked, answers false if that raised an exception the caller had
+// unmasked, and puts the caller's control and status back exactly as they
+// were. That is all the guard absorbs. The library is built without C++
+// exceptions and catches nothing: a memory fault, a thread's cancellation or
+// an exception the host throws from its own signal handler unwinds through
+// an array query as through any C function (the unwind tables are kept),
+// and nothing is restored on that way out.
 #pragma once
 
 #include <cstdint>

@@ -1,6 +1,7 @@
 # Fails unless the DLL's export table holds exactly the four entry points,
 # under their plain names (no _name@N or other decoration), at ordinals 1 to
-# 4 in their fixed order, and unless it imports only from Windows' own DLLs.
+# 4 in their fixed order, and unless it imports only the few functions its
+# own code calls, from Windows' own DLLs.
 # Run as: cmake -DOBJDUMP=x86_64-w64-mingw32-objdump -DDLL=path -P check_dll_exports.cmake
 execute_process(COMMAND "${OBJDUMP}" -p "${DLL}"
   OUTPUT_VARIABLE headers RESULT_VARIABLE status)
@@ -42,14 +43,23 @@ if(NOT exported STREQUAL expected)
   string(APPEND problems "\n  exports [${exported}], expected exactly [${expected}]")
 endif()
 
-# Imports: Windows' own DLLs only, so the DLL needs nothing shipped beside it.
-string(REGEX MATCHALL "DLL Name: [^\n]+" imports "${headers}")
-list(TRANSFORM imports REPLACE "^DLL Name: " "")
-foreach(import IN LISTS imports)
-  string(TOLOWER "${import}" name)
-  if(NOT name MATCHES "^(kernel32|msvcrt|ucrtbase|api-ms-win-[a-z0-9-]+)\\.dll$")
-    string(APPEND problems "\n  imports from ${import}, which is not a system DLL")
-  endif()
+# Imports: only functions the library's own code calls, from Windows' own
+# DLLs; none of the C runtime's heap, stdio, lock or thread functions. Add a
+# name only when the library's code calls it.
+set(allowed "^(KERNEL32\\.dll:IsProcessorFeaturePresent|msvcrt\\.dll:(memcpy|memmove|memset))$")
+string(REGEX MATCHALL "DLL Name: [^\n]+(\n\tvma:[^\n]*)?(\n\t[0-9a-fA-F]+\t +[0-9]+ +[^\n]+)*" import_blocks "${headers}")
+set(imports "")
+foreach(block IN LISTS import_blocks)
+  string(REGEX MATCH "^DLL Name: ([^\n]+)" _ "${block}")
+  set(dll "${CMAKE_MATCH_1}")
+  string(REGEX MATCHALL "\t +[0-9]+ +[^\n]+" functions "${block}")
+  foreach(function IN LISTS functions)
+    string(REGEX REPLACE "^\t +[0-9]+ +" "" function "${function}")
+    list(APPEND imports "${dll}:${function}")
+    if(NOT "${dll}:${function}" MATCHES "${allowed}")
+      string(APPEND problems "\n  imports ${function} from ${dll}")
+    endif()
+  endforeach()
 endforeach()
 
 if(problems)

@@ -5,7 +5,6 @@
 // built for its own instruction set.
 #pragma once
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
@@ -20,10 +19,13 @@
 namespace brimvale {
 namespace {
 
-// Below this many points, or strip triangles (counted as `count`), or two
-// blocks of either, setting up vector lanes costs more than they save.
+// Below this many points, or strip triangles (counted as `count`), setting
+// up vector lanes costs more than they save.
 constexpr int32_t kShortestVectorPointScan = 16;
 constexpr int32_t kShortestVectorStrip = 2;
+
+// Not std::min, for the reason in scan_plane.h.
+inline int64_t Smaller(int64_t a, int64_t b) { return a < b ? a : b; }
 
 // Far enough ahead to cover the memory latency. A prefetch never faults, but
 // one aimed at an unmapped page can cost as much as a cache miss while the
@@ -64,7 +66,7 @@ template <typename Lanes>
         }
         // The blocks up to the next seam, with no check each. Every lane is
         // a point before count, so any hit is the answer.
-        const int64_t end = std::min<int64_t>(count, i + BlocksOnPage(points + i, kBlockBytes, kBlockBytes) * Lanes::kBlock);
+        const int64_t end = Smaller(count, i + BlocksOnPage(points + i, kBlockBytes, kBlockBytes) * Lanes::kBlock);
         // Two blocks a turn and one branch, while the prefilter clears them;
         // the rare pair it cannot clear takes the exact test outside the hot
         // loop, which then keeps its constants in registers.
@@ -106,6 +108,12 @@ template <typename Lanes>
     // A block's edges reach back to the last two vertices of the block before.
     constexpr unsigned kOutsideReach = (1U << (Lanes::kBlock - 2)) - 1;
     const int64_t vertices = StripVertexCount(count);
+    // Fewer vertices than two blocks gain nothing from the lanes: the plain
+    // walk, out of line here, where it keeps the query's own short path
+    // (count < kShortestVectorStrip, which it unrolls) small.
+    if (vertices < 2 * Lanes::kBlock) {
+        return ScanStripPlain(plane, strip, count);
+    }
     const Lanes lanes(plane, MakeStripBand(plane, strip[0]));
     const TriVertex* last = strip + (vertices - 1);
     typename Lanes::Projections previous = lanes.ProjectionsOf(StripHistory{});
@@ -122,7 +130,7 @@ template <typename Lanes>
             continue;
         }
         // The blocks up to the next seam, with no check each.
-        const int64_t end = std::min<int64_t>(vertices, k + BlocksOnPage(strip + k, kBlockSpan, kBlockStride) * Lanes::kBlock);
+        const int64_t end = Smaller(vertices, k + BlocksOnPage(strip + k, kBlockSpan, kBlockStride) * Lanes::kBlock);
         // Two blocks a turn and one branch, while every vertex their edges
         // touch lies in the band; the rare pair outside it takes the edge
         // tests.
@@ -153,16 +161,14 @@ template <typename Lanes>
 // with the plane in registers; a longer one the blocks.
 template <typename Lanes>
 [[gnu::always_inline]] inline bool ScanPointsWith(const ScanPlane& plane, const Vec3* points, int32_t count) {
-    constexpr int32_t kTwoBlocks = 2 * Lanes::kBlock;
-    constexpr int32_t kShortest = kTwoBlocks > kShortestVectorPointScan ? kTwoBlocks : kShortestVectorPointScan;
-    return count < kShortest ? ScanPointsPlain(plane, points, count) : ScanPointsInBlocks<Lanes>(plane, points, count);
+    return count < kShortestVectorPointScan ? ScanPointsPlain(plane, points, count)
+                                            : ScanPointsInBlocks<Lanes>(plane, points, count);
 }
 
 template <typename Lanes>
 [[gnu::always_inline]] inline bool ScanStripWith(const ScanPlane& plane, const TriVertex* strip, int32_t count) {
-    constexpr int32_t kTwoBlocks = 2 * Lanes::kBlock - 3;  // triangles, of two blocks of vertices
-    constexpr int32_t kShortest = kTwoBlocks > kShortestVectorStrip ? kTwoBlocks : kShortestVectorStrip;
-    return count < kShortest ? ScanStripPlain(plane, strip, count) : ScanStripInBlocks<Lanes>(plane, strip, count);
+    return count < kShortestVectorStrip ? ScanStripPlain(plane, strip, count)
+                                        : ScanStripInBlocks<Lanes>(plane, strip, count);
 }
 
 }  // namespace

@@ -32,9 +32,7 @@
 // or more, whose scaled copy would overflow.
 #pragma once
 
-#include <cmath>
 #include <cstdint>
-#include <cstring>
 
 #include "queries/scan_plane.h"
 
@@ -59,17 +57,17 @@ inline PrefilterPlane MakePrefilterPlane(const ScanPlane& plane) {
     const auto offset = static_cast<float>(plane.offset);
     // Quiet comparisons, and products that neither overflow nor fall below
     // the normal range: setting up raises no flag.
-    const bool unit_normal = std::islessequal(std::fabs(nx) + std::fabs(ny) + std::fabs(nz), 2.0f);
-    const bool offset_in_range = std::isless(std::fabs(offset), 0x1p111f);
+    const bool unit_normal = __builtin_islessequal(__builtin_fabsf(nx) + __builtin_fabsf(ny) + __builtin_fabsf(nz), 2.0f);
+    const bool offset_in_range = __builtin_isless(__builtin_fabsf(offset), 0x1p111f);
     if (!unit_normal || !offset_in_range) {
         const uint32_t all_ones = 0x7fffffffU;
         float off = 0.0f;
-        std::memcpy(&off, &all_ones, sizeof off);
+        __builtin_memcpy(&off, &all_ones, sizeof off);
         return PrefilterPlane{nx, ny, nz, offset, off};
     }
     const float scaled_offset = offset * kPrefilterScale;
-    const float bound = std::isgreaterequal(std::fabs(scaled_offset), 0x1p-100f)
-                            ? std::fabs(scaled_offset) * 0x1p-15f + 0x1p-119f
+    const float bound = __builtin_isgreaterequal(__builtin_fabsf(scaled_offset), 0x1p-100f)
+                            ? __builtin_fabsf(scaled_offset) * 0x1p-15f + 0x1p-119f
                             : 0x1p-114f;  // above 2^-15 |o'| + 2^-119
     return PrefilterPlane{nx * kPrefilterScale, ny * kPrefilterScale, nz * kPrefilterScale, scaled_offset, bound};
 }

@@ -35,9 +35,6 @@
 // far below the overflow threshold, so the products are exact.
 #pragma once
 
-#include <cmath>
-#include <limits>
-
 #include "brimvale.h"
 #include "queries/scan_plane.h"
 
@@ -46,7 +43,7 @@ namespace brimvale {
 namespace {
 
 constexpr double kStripPrefilterRatio = 0x1p-40;
-constexpr double kLargestDouble = std::numeric_limits<double>::max();
+constexpr double kLargestDouble = __DBL_MAX__;
 
 // A distance d lies in the band when low < (d with its sign bit xored by
 // flip) < high.
@@ -58,9 +55,9 @@ struct StripBand {
 
 inline StripBand MakeStripBand(const ScanPlane& plane, const TriVertex& first) {
     const double distance = ProjectZYX(plane, first.x, first.y, first.z) + plane.offset;
-    const double low = std::fabs(distance) * 0x1p-20;
-    const double high = std::isless(low, 0x1p983) ? low * 0x1p40 : kLargestDouble;
-    return StripBand{low, high, std::isless(distance, 0.0) ? -0.0 : 0.0};
+    const double low = __builtin_fabs(distance) * 0x1p-20;
+    const double high = __builtin_isless(low, 0x1p983) ? low * 0x1p40 : kLargestDouble;
+    return StripBand{low, high, __builtin_isless(distance, 0.0) ? -0.0 : 0.0};
 }
 
 }  // namespace
