@@ -19,11 +19,8 @@
 #pragma GCC diagnostic ignored "-Wuninitialized"
 #include <immintrin.h>
 
-#include <algorithm>
-#include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <limits>
 
 #include "brimvale.h"
 #include "geometry/tri_plane.h"
@@ -38,6 +35,11 @@ namespace brimvale {
 namespace {
 
 constexpr int kAvx512PointStep = 16;  // 192 bytes, three vectors
+// Helpers of this file are builtins or have internal linkage: nothing here
+// may be shared with code built for another instruction set.
+inline int64_t Least(int64_t a, int64_t b) { return a < b ? a : b; }
+inline int32_t Greatest(int32_t a, int32_t b) { return a > b ? a : b; }
+
 // Below this many points the plain loop is faster than setting up lanes.
 constexpr int32_t kShortestAvx512PointScan = 16;
 constexpr unsigned kAllPointLanes = 0xffff;
@@ -309,7 +311,7 @@ inline StepPlace PlaceStep(const void* records, int64_t next, int64_t count, std
     const auto base = reinterpret_cast<std::uintptr_t>(records);
     const std::uintptr_t reach_end = ((base + next * record_bytes + first_bytes - 1) / kPageBytes + 1) * kPageBytes;
     const auto fitting = static_cast<int64_t>((reach_end - base) / record_bytes);  // records wholly before it
-    const int64_t end = std::min(count, std::min(fitting, next + step));
+    const int64_t end = Least(count, Least(fitting, next + step));
     return StepPlace{end - step, end};
 }
 
@@ -355,12 +357,12 @@ bool ScanPointsInSteps(const Avx512PointLanes& lanes, const ScanPlane& plane, co
         }
         // The whole steps up to the next seam, with no check each.
         const int64_t on_page = BlocksOnPage(&points[i].z, kStepBytes - 8, kStepBytes) * kStep;
-        const int64_t end = i + std::min(on_page, (count - i) / kStep * kStep);
+        const int64_t end = i + Least(on_page, (count - i) / kStep * kStep);
         // The hot loops keep nothing for the step they stop at, which the
         // exact test outside them loads again: live across the call, its
         // columns would be stored on every turn.
         if (i < exact_until) {
-            const int64_t stop = std::min(end, exact_until);
+            const int64_t stop = Least(end, exact_until);
             for (; i < stop; i += kStep) {
                 if (kFar) {
                     PrefetchFar<kStepBytes>(points + i, last_byte);
@@ -477,35 +479,35 @@ constexpr double kSmallestNormalFloat = 0x1p-126;
 // The pattern of the least binary32 value >= x (x >= 0 or NaN, which gets
 // infinity), computed without a flag beyond inexact in any rounding mode.
 inline int32_t AtLeastAsBinary32(double x) {
-    if (!std::islessequal(x, kLargestFloat)) {
+    if (!__builtin_islessequal(x, kLargestFloat)) {
         return kInfinityBits;
     }
-    if (std::isless(x, kSmallestNormalFloat)) {
+    if (__builtin_isless(x, kSmallestNormalFloat)) {
         return kSmallestNormalBits;
     }
     const auto f = static_cast<float>(x);
-    return FloatBits(f) + (std::isless(static_cast<double>(f), x) ? 1 : 0);
+    return FloatBits(f) + (__builtin_isless(static_cast<double>(f), x) ? 1 : 0);
 }
 
 // The pattern of the greatest binary32 value <= y (y >= 0 or NaN, which
 // gets zero), likewise.
 inline int32_t AtMostAsBinary32(double y) {
-    if (std::isgreaterequal(y, kLargestFloat)) {
+    if (__builtin_isgreaterequal(y, kLargestFloat)) {
         return kLargestFloatBits;
     }
-    if (!std::isgreaterequal(y, kSmallestNormalFloat)) {
+    if (!__builtin_isgreaterequal(y, kSmallestNormalFloat)) {
         return 0;
     }
     const auto f = static_cast<float>(y);
-    return FloatBits(f) - (std::isgreater(static_cast<double>(f), y) ? 1 : 0);
+    return FloatBits(f) - (__builtin_isgreater(static_cast<double>(f), y) ? 1 : 0);
 }
 
 inline Binary32Band MakeBinary32Band(const StripBand& band, const PrefilterPlane& coarse) {
     // 2^16 H (5/8) overflows nothing: H is capped first.
-    const double high = std::isless(band.high, 0x1p200) ? band.high * (0x1p16 * 0.625) : kLargestFloat;
+    const double high = __builtin_isless(band.high, 0x1p200) ? band.high * (0x1p16 * 0.625) : kLargestFloat;
     const int32_t low = AtLeastAsBinary32(band.low * 0x1p17);
     const int32_t bound = FloatBits(coarse.bound);  // a NaN pattern when the test is off
-    return Binary32Band{std::signbit(band.flip) ? INT32_MIN : 0, std::max(low, bound), AtMostAsBinary32(high)};
+    return Binary32Band{__builtin_signbit(band.flip) ? INT32_MIN : 0, Greatest(low, bound), AtMostAsBinary32(high)};
 }
 
 // Where each float goes in the two-step deinterleave of eight vertices (three
@@ -762,7 +764,7 @@ struct StripScan {
 
     double ProjectionOf(int64_t m) const {
         if (m < 0) {
-            return std::numeric_limits<double>::quiet_NaN();
+            return __builtin_nan("");
         }
         const TriVertex& v = strip[m];
         return ProjectZYX(plane, v.x, v.y, v.z);
@@ -849,14 +851,14 @@ bool ScanStripInSteps(StripScan& scan) {
         }
         // The whole steps up to the next seam, with no check each.
         const int64_t on_page = BlocksOnPage(&scan.strip[k].z, kStripStepBytes - 8, kStripStepBytes) * kStep;
-        const int64_t end = k + std::min(on_page, (scan.vertices - k) / kStep * kStep);
+        const int64_t end = k + Least(on_page, (scan.vertices - k) / kStep * kStep);
         // As in the point scan, the step the hot loop stops at is loaded again.
         if (k < exact_until) {
             // The exact tests straight away, each step's last projections
             // carried to the next, while no vertex could raise a flag.
-            const int64_t stop = std::min(end, exact_until);
+            const int64_t stop = Least(end, exact_until);
             // An infinite offset would make every distance infinite.
-            if (std::isfinite(scan.plane.offset) && !RaisesFlags(scan, k - 2) && !RaisesFlags(scan, k - 1)) {
+            if (__builtin_isfinite(scan.plane.offset) && !RaisesFlags(scan, k - 2) && !RaisesFlags(scan, k - 1)) {
                 __m512d before = _mm512_mask_blend_pd(0x80, _mm512_set1_pd(scan.ProjectionOf(k - 2)),
                                                       _mm512_set1_pd(scan.ProjectionOf(k - 1)));
                 __m512d distances_before = _mm512_add_pd(before, lanes.offset);
