@@ -7,8 +7,8 @@
 // (embedded rounding), so it raises nothing. A step it clears whole holds
 // only finite points, which the plain scan's arithmetic turns into nothing
 // but inexact results and, under DAZ off, a denormal-operand flag for a
-// subnormal coordinate; VGETEXPPS over the step's coordinates raises just
-// that flag, exactly when the plain scan's conversions would. The exact test
+// subnormal coordinate; two quiet compares of the step's coordinates raise
+// just that flag, exactly when the plain scan's conversions would. The exact test
 // is masked to the points the plain scan reads: every point up to the first
 // one whose coordinates could raise a flag (a NaN, an infinity or a
 // subnormal), then that point alone, and so on, so that a flag comes only
@@ -83,6 +83,16 @@ inline __mmask16 FlagRaisingLanes(__m512 x, __m512 y, __m512 z) {
     return _mm512_cmpge_epu32_mask(largest, _mm512_set1_epi32(0x7f800000)) |
            _mm512_cmplt_epu32_mask(least_less_one, _mm512_set1_epi32(0x7fffff));
 #endif
+}
+
+// On finite x, y, z the one flag the plain scan's arithmetic raises beyond
+// inexact: denormal operand, for a subnormal coordinate while DAZ is off.
+// Two quiet compares of them raise exactly that (and, in lanes outside
+// `lanes`, nothing); their results are kept only so they are not dropped.
+inline void RaiseDenormalFlag(__m512 x, __m512 y, __m512 z, __mmask16 lanes) {
+    const __mmask16 xy = _mm512_mask_cmp_ps_mask(lanes, x, y, _CMP_EQ_OQ);
+    const __mmask16 zz = _mm512_mask_cmp_ps_mask(lanes, z, z, _CMP_EQ_OQ);
+    asm volatile("" : : "k"(xy), "k"(zz));
 }
 
 // The upper eight floats of a vector.
@@ -210,12 +220,7 @@ struct Avx512PointLanes {
 
     // The one flag the plain scan raises on a step of finite points (inexact
     // aside): denormal operand, for a subnormal coordinate under DAZ off.
-    static void RaiseDenormalFlagOf(const PointColumns& c) {
-        const __m512 x = _mm512_getexp_ps(c.x);
-        const __m512 y = _mm512_getexp_ps(c.y);
-        const __m512 z = _mm512_getexp_ps(c.z);
-        asm volatile("" : : "v"(x), "v"(y), "v"(z));
-    }
+    static void RaiseDenormalFlagOf(const PointColumns& c) { RaiseDenormalFlag(c.x, c.y, c.z, kAllPointLanes); }
 
     // Points whose coordinates could make the plain scan raise a flag
     // beyond inexact.
@@ -446,8 +451,8 @@ bool ScanPointsAvx512(const ScanPlane& plane, const Vec3* points, int32_t count)
 // cleared, by the argument in strip_prefilter.h.
 //
 // Status flags. The band test raises nothing (exceptions suppressed). A
-// step it clears raises, through VGETEXPPS, the one flag the plain scan's
-// arithmetic would beyond inexact: denormal operand for a subnormal
+// step it clears raises, through two compares, the one flag the plain
+// scan's arithmetic would beyond inexact: denormal operand for a subnormal
 // coordinate. The exact tests run only on steps whose vertices, and the two
 // before, all have finite, normal or zero coordinates, where they raise
 // nothing beyond inexact whatever they compute; any other step is walked
@@ -626,12 +631,7 @@ struct Avx512StripLanes {
         return _mm512_mask_cmple_epi32_mask(above_low, _mm512_max_epi32(oriented, largest), band_high);
     }
 
-    static void RaiseDenormalFlagOf(const StripColumns& c, __mmask16 lanes) {
-        const __m512 x = _mm512_maskz_getexp_ps(lanes, c.x);
-        const __m512 y = _mm512_maskz_getexp_ps(lanes, c.y);
-        const __m512 z = _mm512_maskz_getexp_ps(lanes, c.z);
-        asm volatile("" : : "v"(x), "v"(y), "v"(z));
-    }
+    static void RaiseDenormalFlagOf(const StripColumns& c, __mmask16 lanes) { RaiseDenormalFlag(c.x, c.y, c.z, lanes); }
 
     // Vertices whose coordinates could make the plain scan raise a flag
     // beyond inexact.
