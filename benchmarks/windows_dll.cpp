@@ -1,5 +1,7 @@
 #include "windows_dll.h"
 
+#if defined(__x86_64__)
+
 #include <sys/mman.h>
 
 #include <cstdio>
@@ -184,3 +186,16 @@ const WindowsDllEntryPoints* WindowsDll() {
 void ReportWindowsFeatures(WindowsFeatures features) { reported = features; }
 
 }  // namespace brimvale_bench
+
+#else
+
+namespace brimvale_bench {
+
+// Only an x86-64 host runs the x86-64 DLL's code.
+const WindowsDllEntryPoints* WindowsDll() { return nullptr; }
+
+void ReportWindowsFeatures(WindowsFeatures) {}
+
+}  // namespace brimvale_bench
+
+#endif

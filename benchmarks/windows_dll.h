@@ -21,16 +21,22 @@ enum class WindowsFeatures {
     kAsWindows,  // Windows 10 and later: what the CPU has, AVX-512F included
 };
 
+#if defined(__x86_64__)
+#define BRIMVALE_BENCH_WINDOWS_ABI __attribute__((ms_abi))
+#else
+#define BRIMVALE_BENCH_WINDOWS_ABI
+#endif
+
 struct WindowsDllEntryPoints {
-    using PointArray = bool (__attribute__((ms_abi)) *)(const Tri*, const Vec3*, int32_t);
-    using StripArray = bool (__attribute__((ms_abi)) *)(const Tri*, const TriVertex*, int32_t);
+    using PointArray = bool(BRIMVALE_BENCH_WINDOWS_ABI*)(const Tri*, const Vec3*, int32_t);
+    using StripArray = bool(BRIMVALE_BENCH_WINDOWS_ABI*)(const Tri*, const TriVertex*, int32_t);
     PointArray tri_points;
     StripArray tri_strip;
 };
 
 // The DLL named by the environment variable BRIMVALE_BENCH_DLL, loaded on
-// first use; null when the variable is not set. Exits with a message when
-// the file is not a loadable x86-64 DLL.
+// first use; null when the variable is not set, or on a host other than
+// x86-64. Exits with a message when the file is not a loadable x86-64 DLL.
 const WindowsDllEntryPoints* WindowsDll();
 
 // Sets what IsProcessorFeaturePresent reports from now on.
