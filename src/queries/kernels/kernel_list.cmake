@@ -42,6 +42,10 @@ brimvale_kernel(avx128 x86_64 x86/sse.cpp  FLAGS -mavx -mno-fma  RUNS_IF "CpuSup
                 WINDOWS_IF PF_AVX_INSTRUCTIONS_AVAILABLE)
 brimvale_kernel(avx2   x86_64 x86/avx2.cpp FLAGS -mavx2 -mno-fma RUNS_IF "CpuSupportsAvx2()" PREFERRED_IF "!CpuSplits256BitOperations()"
                 WINDOWS_IF PF_AVX2_INSTRUCTIONS_AVAILABLE)
-brimvale_kernel(avx512f  x86_64 x86/avx512.cpp FLAGS -mavx512f -mno-fma RUNS_IF "CpuSupportsAvx512F()"
+# Clang counts FMA as part of AVX-512F, so -mno-fma there would switch it off:
+# with -ffp-contract=off nothing is fused, which the module test checks.
+brimvale_kernel(avx512f  x86_64 x86/avx512.cpp FLAGS -mavx512f $<$<CXX_COMPILER_ID:GNU>:-mno-fma>
+                RUNS_IF "CpuSupportsAvx512F()"
                 WINDOWS_IF PF_AVX512F_INSTRUCTIONS_AVAILABLE)
-brimvale_kernel(avx512dq x86_64 x86/avx512.cpp FLAGS -mavx512f -mavx512dq -mno-fma RUNS_IF "CpuSupportsAvx512Dq()")
+brimvale_kernel(avx512dq x86_64 x86/avx512.cpp FLAGS -mavx512f -mavx512dq $<$<CXX_COMPILER_ID:GNU>:-mno-fma>
+                RUNS_IF "CpuSupportsAvx512Dq()")

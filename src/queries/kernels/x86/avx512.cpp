@@ -15,8 +15,10 @@
 // from a point the plain scan reaches.
 
 // GCC 12 warns about the undefined vectors inside its own AVX-512 intrinsics.
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #pragma GCC diagnostic ignored "-Wuninitialized"
+#endif
 #include <immintrin.h>
 
 #include <cstddef>
@@ -133,6 +135,18 @@ inline Deinterleave MakeDeinterleave() {
                         _mm512_load_si512(then[0]),  _mm512_load_si512(then[1]),  _mm512_load_si512(then[2])};
 }
 
+// Keeps GCC from loading a step's memory again into each permute that reads
+// it (it costs up to 30 % here); clang keeps loaded vectors anyway.
+inline void KeepInRegisters(__m512& a, __m512& b, __m512& c) {
+#if defined(__clang__)
+    (void)a;
+    (void)b;
+    (void)c;
+#else
+    asm("" : "+v"(a), "+v"(b), "+v"(c));
+#endif
+}
+
 // How the hot loops load a step of N vectors. In cache, whole 512-bit
 // loads are fastest. From DRAM, 512-bit loads that straddle two cache lines
 // (as all do on an array 16 bytes off a line, the usual malloc alignment)
@@ -188,8 +202,7 @@ struct Avx512PointLanes {
         __m512 v[3];
         Loads::Get(&points->x, v);
         Raw r{v[0], v[1], v[2]};
-        // Keeps GCC from loading the memory again into each permute.
-        asm("" : "+v"(r.a), "+v"(r.b), "+v"(r.c));
+        KeepInRegisters(r.a, r.b, r.c);
         return r;
     }
 
@@ -314,7 +327,8 @@ struct StepPlace {
 inline StepPlace PlaceStep(const void* records, int64_t next, int64_t count, std::size_t record_bytes,
                            std::size_t first_bytes, int64_t step) {
     const auto base = reinterpret_cast<std::uintptr_t>(records);
-    const std::uintptr_t reach_end = ((base + next * record_bytes + first_bytes - 1) / kPageBytes + 1) * kPageBytes;
+    const std::uintptr_t reach_end =
+        ((base + static_cast<std::uintptr_t>(next) * record_bytes + first_bytes - 1) / kPageBytes + 1) * kPageBytes;
     const auto fitting = static_cast<int64_t>((reach_end - base) / record_bytes);  // records wholly before it
     const int64_t end = Least(count, Least(fitting, next + step));
     return StepPlace{end - step, end};
@@ -596,7 +610,8 @@ struct Avx512StripLanes {
     static Raw Load(const TriVertex* v) {
         Raw raw;
         Loads::Get(&v->x, raw.r);
-        asm("" : "+v"(raw.r[0]), "+v"(raw.r[1]), "+v"(raw.r[2]), "+v"(raw.r[3]), "+v"(raw.r[4]), "+v"(raw.r[5]));
+        KeepInRegisters(raw.r[0], raw.r[1], raw.r[2]);
+        KeepInRegisters(raw.r[3], raw.r[4], raw.r[5]);
         return raw;
     }
 
