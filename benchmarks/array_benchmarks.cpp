@@ -73,8 +73,8 @@ void RegisterStripQuery(const std::string& group, const std::string& name, const
 template <typename Record>
 void RegisterRawRead(const std::string& group, const std::vector<int64_t>& sizes,
                      const Record* (*records_of)(int64_t)) {
-    const std::pair<const char*, uint64_t (*)(const void*, std::size_t)> widths[] = {
-        {"/raw_read", SumBytes}, {"/raw_read_256", SumBytes256}};
+    const std::pair<const char*, uint64_t (*)(const void*, std::size_t)> widths[] = {{"/raw_read", SumBytes},
+                                                                                     {"/raw_read_256", SumBytes256}};
     for (const auto& [name, sum] : widths) {
         Register(group + name, sizes, [records_of, sum = sum](benchmark::State& state) {
             const int64_t records = state.range(0);
@@ -103,10 +103,11 @@ void RegisterPointContenders(const std::string& group, const std::vector<int64_t
     }
     RegisterPointQuery(group, "module", sizes, data, LoadedModule().tri_points);
     if (WindowsDll() != nullptr) {
-        RegisterPointQuery(group, "dll_as_wine", sizes, data, [](const Tri* reference, const Vec3* points, int32_t count) {
-            ReportWindowsFeatures(WindowsFeatures::kAsWine);
-            return WindowsDll()->tri_points(reference, points, count);
-        });
+        RegisterPointQuery(group, "dll_as_wine", sizes, data,
+                           [](const Tri* reference, const Vec3* points, int32_t count) {
+                               ReportWindowsFeatures(WindowsFeatures::kAsWine);
+                               return WindowsDll()->tri_points(reference, points, count);
+                           });
         RegisterPointQuery(group, "dll_as_windows", sizes, data,
                            [](const Tri* reference, const Vec3* points, int32_t count) {
                                ReportWindowsFeatures(WindowsFeatures::kAsWindows);

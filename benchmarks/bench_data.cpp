@@ -1,14 +1,14 @@
 #include "bench_data.h"
 
-#include "geometry/tri_plane.h"
-#include "queries/scan_plane.h"
-
 #include <cmath>
 #include <cstdlib>
 #include <iostream>
 #include <limits>
 #include <random>
 #include <vector>
+
+#include "geometry/tri_plane.h"
+#include "queries/scan_plane.h"
 
 namespace brimvale_bench {
 namespace {
@@ -56,7 +56,8 @@ const Vec3* PointsNearPlane(int64_t count) {
         std::mt19937 random(3);
         std::vector<Vec3> all(static_cast<std::size_t>(kMaxRecords));
         for (Vec3& p : all) {
-            p = OneInFour(random) ? NearPlane(random) : Vec3{Coordinate(random), Coordinate(random), Coordinate(random)};
+            p = OneInFour(random) ? NearPlane(random)
+                                  : Vec3{Coordinate(random), Coordinate(random), Coordinate(random)};
         }
         return all;
     }();
@@ -70,8 +71,8 @@ const TriVertex* StripNearPlane(int64_t count) {
         std::mt19937 random(4);
         std::vector<TriVertex> all(static_cast<std::size_t>(kMaxRecords));
         for (TriVertex& v : all) {
-            const Vec3 p =
-                OneInFour(random) ? NearPlane(random) : Vec3{Coordinate(random), Coordinate(random), Coordinate(random)};
+            const Vec3 p = OneInFour(random) ? NearPlane(random)
+                                             : Vec3{Coordinate(random), Coordinate(random), Coordinate(random)};
             v = TriVertex{p.x, p.y, p.z, {}};
         }
         return all;

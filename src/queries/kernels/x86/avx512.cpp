@@ -26,8 +26,8 @@
 
 #include "brimvale.h"
 #include "geometry/tri_plane.h"
-#include "queries/kernels/page_bounds.h"
 #include "queries/kernels/kernels.h"
+#include "queries/kernels/page_bounds.h"
 #include "queries/kernels/point_prefilter.h"
 #include "queries/kernels/strip_prefilter.h"
 #include "queries/plain_scans.h"
@@ -53,8 +53,8 @@ constexpr int kSilentNearest = _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC;
 // exceeds every number's.
 inline __m512i LargestMagnitude(__m512 x, __m512 y, __m512 z) {
 #if defined(__AVX512DQ__)
-    return _mm512_castps_si512(_mm512_range_round_ps(_mm512_range_round_ps(x, y, 0b1011, _MM_FROUND_NO_EXC), z,
-                                                     0b1011, _MM_FROUND_NO_EXC));
+    return _mm512_castps_si512(
+        _mm512_range_round_ps(_mm512_range_round_ps(x, y, 0b1011, _MM_FROUND_NO_EXC), z, 0b1011, _MM_FROUND_NO_EXC));
 #else
     const __m512i magnitude = _mm512_set1_epi32(0x7fffffff);
     return _mm512_max_epu32(_mm512_max_epu32(_mm512_and_si512(_mm512_castps_si512(x), magnitude),
@@ -98,16 +98,24 @@ inline void RaiseDenormalFlag(__m512 x, __m512 y, __m512 z, __mmask16 lanes) {
 }
 
 // The upper eight floats of a vector.
-inline __m256 UpperHalf(__m512 v) {
-    return _mm256_castpd_ps(_mm512_extractf64x4_pd(_mm512_castps_pd(v), 1));
-}
+inline __m256 UpperHalf(__m512 v) { return _mm256_castpd_ps(_mm512_extractf64x4_pd(_mm512_castps_pd(v), 1)); }
+
 // Far enough ahead to cover the memory latency; only long arrays need it.
 constexpr std::uintptr_t kFarPrefetchBytes = 16384;
 constexpr int64_t kFarPrefetchFromBytes = int64_t{1} << 20;
 // Arrays larger than the last-level cache stream from DRAM, where the
 // 256-bit kernel's narrower loads kept closer to the memory's pace: 0.75x to
 // 0.9x this kernel's time on strips, 0.9x on points (Zen 5, 32 MiB L3).
+// Unless the data crowd the plane: then the exact tests bound both kernels
+// from DRAM too, and this one is the faster (0.5x the time on points). The
+// first kSampleRecords of such an array tell which case it is: when more
+// than one step in kComputeBoundShare took the exact test, this kernel
+// keeps the rest.
 constexpr int64_t kStreamFromBytes = int64_t{32} << 20;
+constexpr int64_t kSampleRecords = int64_t{1} << 16;
+constexpr int64_t kComputeBoundShare = 16;
+
+inline bool ComputeBound(int64_t exact_steps, int64_t steps) { return exact_steps * kComputeBoundShare > steps; }
 
 // Lane k holds point k's coordinate.
 struct PointColumns {
@@ -165,8 +173,9 @@ struct HalfLoads {
     template <int N>
     static void Get(const float* f, __m512 (&r)[N]) {
         for (int j = 0; j < N; ++j) {
-            r[j] = _mm512_castpd_ps(_mm512_insertf64x4(_mm512_castps_pd(_mm512_castps256_ps512(_mm256_loadu_ps(f + 16 * j))),
-                                                       _mm256_castps_pd(_mm256_loadu_ps(f + 16 * j + 8)), 1));
+            r[j] = _mm512_castpd_ps(
+                _mm512_insertf64x4(_mm512_castps_pd(_mm512_castps256_ps512(_mm256_loadu_ps(f + 16 * j))),
+                                   _mm256_castps_pd(_mm256_loadu_ps(f + 16 * j + 8)), 1));
         }
     }
 };
@@ -207,20 +216,19 @@ struct Avx512PointLanes {
     }
 
     PointColumns Columns(const Raw& r) const {
-        return PointColumns{
-            _mm512_permutex2var_ps(_mm512_permutex2var_ps(r.a, order.first_x, r.b), order.then_x, r.c),
-            _mm512_permutex2var_ps(_mm512_permutex2var_ps(r.a, order.first_y, r.b), order.then_y, r.c),
-            _mm512_permutex2var_ps(_mm512_permutex2var_ps(r.a, order.first_z, r.b), order.then_z, r.c)};
+        return PointColumns{_mm512_permutex2var_ps(_mm512_permutex2var_ps(r.a, order.first_x, r.b), order.then_x, r.c),
+                            _mm512_permutex2var_ps(_mm512_permutex2var_ps(r.a, order.first_y, r.b), order.then_y, r.c),
+                            _mm512_permutex2var_ps(_mm512_permutex2var_ps(r.a, order.first_z, r.b), order.then_z, r.c)};
     }
 
     // A bit for each point the binary32 test of point_prefilter.h clears,
     // raising no flag.
     __mmask16 CertainlyOff(const PointColumns& c) const {
         const __m512 distance = _mm512_add_round_ps(
-            _mm512_add_round_ps(_mm512_add_round_ps(_mm512_mul_round_ps(coarse_nz, c.z, kSilentNearest),
-                                                    _mm512_mul_round_ps(coarse_ny, c.y, kSilentNearest),
-                                                    kSilentNearest),
-                                _mm512_mul_round_ps(coarse_nx, c.x, kSilentNearest), kSilentNearest),
+            _mm512_add_round_ps(
+                _mm512_add_round_ps(_mm512_mul_round_ps(coarse_nz, c.z, kSilentNearest),
+                                    _mm512_mul_round_ps(coarse_ny, c.y, kSilentNearest), kSilentNearest),
+                _mm512_mul_round_ps(coarse_nx, c.x, kSilentNearest), kSilentNearest),
             coarse_offset, kSilentNearest);
         // max(|x|, |y|, |z|), then B as a bit pattern, so that the NaN
         // pattern of a test that is off wins.
@@ -237,18 +245,15 @@ struct Avx512PointLanes {
 
     // Points whose coordinates could make the plain scan raise a flag
     // beyond inexact.
-    static __mmask16 FlagRaising(const PointColumns& c) {
-        return FlagRaisingLanes(c.x, c.y, c.z);
-    }
+    static __mmask16 FlagRaising(const PointColumns& c) { return FlagRaisingLanes(c.x, c.y, c.z); }
 
     // The exact test of the points in `lanes`, raising flags only for them.
     __mmask16 ExactHits(const PointColumns& c, __mmask16 lanes) const {
         const auto low = static_cast<__mmask8>(lanes);
         const auto high = static_cast<__mmask8>(lanes >> 8);
-        const __mmask8 hits_low = HitsOfEight(low, _mm512_castps512_ps256(c.x), _mm512_castps512_ps256(c.y),
-                                              _mm512_castps512_ps256(c.z));
-        const __mmask8 hits_high =
-            HitsOfEight(high, UpperHalf(c.x), UpperHalf(c.y), UpperHalf(c.z));
+        const __mmask8 hits_low =
+            HitsOfEight(low, _mm512_castps512_ps256(c.x), _mm512_castps512_ps256(c.y), _mm512_castps512_ps256(c.z));
+        const __mmask8 hits_high = HitsOfEight(high, UpperHalf(c.x), UpperHalf(c.y), UpperHalf(c.z));
         return static_cast<__mmask16>(hits_low | (unsigned{hits_high} << 8));
     }
 
@@ -288,7 +293,6 @@ struct Avx512PointLanes {
     __m512 coarse_nx, coarse_ny, coarse_nz, coarse_offset;
     __m512i coarse_bound;
 };
-
 
 // Prefetches the step kFarPrefetchBytes ahead, one line at a time, never
 // aiming past the last byte of the array.
@@ -340,7 +344,8 @@ inline StepPlace PlaceStep(const void* records, int64_t next, int64_t count, std
 constexpr int64_t kExactSteps = 32;
 
 template <bool kFar, typename Loads>
-bool ScanPointsInSteps(const Avx512PointLanes& lanes, const ScanPlane& plane, const Vec3* points, int64_t count) {
+bool ScanPointsInSteps(const Avx512PointLanes& lanes, const ScanPlane& plane, const Vec3* points, int64_t count,
+                       int64_t& exact_steps) {
     constexpr int64_t kStep = kAvx512PointStep;
     constexpr std::size_t kStepBytes = kStep * sizeof(Vec3);
     const char* last_byte = reinterpret_cast<const char*>(points + count) - 1;
@@ -393,6 +398,7 @@ bool ScanPointsInSteps(const Avx512PointLanes& lanes, const ScanPlane& plane, co
                 if (lanes.ExactHits(c, kAllPointLanes) != 0) {
                     return true;
                 }
+                ++exact_steps;
             }
             if (i < stop) {
                 if (lanes.AnyOnPlane(lanes.Columns(Avx512PointLanes::Load(points + i)), kAllPointLanes)) {
@@ -424,6 +430,7 @@ bool ScanPointsInSteps(const Avx512PointLanes& lanes, const ScanPlane& plane, co
                 exact_until = i + kStep * (kExactSteps + 1);
             }
             last_failure = i;
+            ++exact_steps;
             i += kStep;
         }
     }
@@ -434,14 +441,25 @@ bool ScanPointsAvx512(const ScanPlane& plane, const Vec3* points, int32_t count)
     if (count < kShortestAvx512PointScan) {
         return ScanPointsPlain(plane, points, count);
     }
-    const int64_t bytes = int64_t{count} * int64_t{sizeof(Vec3)};
-    if (bytes >= kStreamFromBytes) {
-        return kernels::avx2::ScanPoints(plane, points, count);
-    }
     const Avx512PointLanes lanes(plane);
-    return bytes < kFarPrefetchFromBytes
-               ? ScanPointsInSteps<false, WholeLoads>(lanes, plane, points, count)
-               : ScanPointsInSteps<true, HalfLoads>(lanes, plane, points, count);
+    int64_t exact_steps = 0;
+    const int64_t bytes = int64_t{count} * int64_t{sizeof(Vec3)};
+    if (bytes < kFarPrefetchFromBytes) {
+        return ScanPointsInSteps<false, WholeLoads>(lanes, plane, points, count, exact_steps);
+    }
+    if (bytes < kStreamFromBytes) {
+        return ScanPointsInSteps<true, HalfLoads>(lanes, plane, points, count, exact_steps);
+    }
+    // The first records tell which loop the rest takes (a part of an array
+    // is scanned as a whole array is, so the parts answer as it does).
+    if (ScanPointsInSteps<true, HalfLoads>(lanes, plane, points, kSampleRecords, exact_steps)) {
+        return true;
+    }
+    const Vec3* rest = points + kSampleRecords;
+    const int64_t left = count - kSampleRecords;
+    return ComputeBound(exact_steps, kSampleRecords / kAvx512PointStep)
+               ? ScanPointsInSteps<true, HalfLoads>(lanes, plane, rest, left, exact_steps)
+               : kernels::avx2::ScanPoints(plane, rest, static_cast<int32_t>(left));
 }
 
 // Strip scan, sixteen vertices a step. A binary32 band test (below) clears
@@ -567,8 +585,7 @@ inline StripDeinterleave MakeStripDeinterleave() {
         z[v] = 12 + v;
         z[4 + v] = 20 + v;
     }
-    return StripDeinterleave{_mm512_load_si512(ab), _mm512_load_si512(bc), _mm512_load_si512(xy),
-                             _mm512_load_si512(z)};
+    return StripDeinterleave{_mm512_load_si512(ab), _mm512_load_si512(bc), _mm512_load_si512(xy), _mm512_load_si512(z)};
 }
 
 // Positions of sixteen vertices: xy holds [x0..x7 | y0..y7] and
@@ -635,10 +652,10 @@ struct Avx512StripLanes {
     // band, raising no flag.
     __mmask16 InBand(const StripColumns& c) const {
         const __m512 distance = _mm512_add_round_ps(
-            _mm512_add_round_ps(_mm512_add_round_ps(_mm512_mul_round_ps(coarse_nz, c.z, kSilentNearest),
-                                                    _mm512_mul_round_ps(coarse_ny, c.y, kSilentNearest),
-                                                    kSilentNearest),
-                                _mm512_mul_round_ps(coarse_nx, c.x, kSilentNearest), kSilentNearest),
+            _mm512_add_round_ps(
+                _mm512_add_round_ps(_mm512_mul_round_ps(coarse_nz, c.z, kSilentNearest),
+                                    _mm512_mul_round_ps(coarse_ny, c.y, kSilentNearest), kSilentNearest),
+                _mm512_mul_round_ps(coarse_nx, c.x, kSilentNearest), kSilentNearest),
             coarse_offset, kSilentNearest);
         const __m512i largest = LargestMagnitude(c.x, c.y, c.z);
         const __m512i oriented = _mm512_xor_si512(_mm512_castps_si512(distance), band_flip);
@@ -650,16 +667,14 @@ struct Avx512StripLanes {
 
     // Vertices whose coordinates could make the plain scan raise a flag
     // beyond inexact.
-    static __mmask16 FlagRaising(const StripColumns& c) {
-        return FlagRaisingLanes(c.x, c.y, c.z);
-    }
+    static __mmask16 FlagRaising(const StripColumns& c) { return FlagRaisingLanes(c.x, c.y, c.z); }
 
     // Projections of eight vertices, in the plain scan's order.
     __m512d Project(__mmask8 k, __m256 x, __m256 y, __m256 z) const {
-        return _mm512_maskz_add_pd(
-            k, _mm512_maskz_add_pd(k, _mm512_maskz_mul_pd(k, nz, _mm512_maskz_cvtps_pd(k, z)),
-                                   _mm512_maskz_mul_pd(k, ny, _mm512_maskz_cvtps_pd(k, y))),
-            _mm512_maskz_mul_pd(k, nx, _mm512_maskz_cvtps_pd(k, x)));
+        return _mm512_maskz_add_pd(k,
+                                   _mm512_maskz_add_pd(k, _mm512_maskz_mul_pd(k, nz, _mm512_maskz_cvtps_pd(k, z)),
+                                                       _mm512_maskz_mul_pd(k, ny, _mm512_maskz_cvtps_pd(k, y))),
+                                   _mm512_maskz_mul_pd(k, nx, _mm512_maskz_cvtps_pd(k, x)));
     }
 
     // Lanes k where the edge from P to Q crosses or ends on the plane.
@@ -668,9 +683,10 @@ struct Avx512StripLanes {
         const __m512d dQ = _mm512_maskz_add_pd(k, sQ, offset);
         const __m512d dP = _mm512_maskz_add_pd(k, sP, offset);
         // strip_prefilter.h's edge test clears most lanes without a division.
-        const __mmask8 finite = _mm512_mask_cmp_pd_mask(
-            k, _mm512_abs_pd(dP), _mm512_set1_pd(kLargestDouble), _CMP_LE_OQ);
-        const __m512d margin = _mm512_maskz_sub_pd(finite, dP, _mm512_maskz_mul_pd(finite, _mm512_set1_pd(kStripPrefilterRatio), dQ));
+        const __mmask8 finite =
+            _mm512_mask_cmp_pd_mask(k, _mm512_abs_pd(dP), _mm512_set1_pd(kLargestDouble), _CMP_LE_OQ);
+        const __m512d margin =
+            _mm512_maskz_sub_pd(finite, dP, _mm512_maskz_mul_pd(finite, _mm512_set1_pd(kStripPrefilterRatio), dQ));
         const __mmask8 cleared =
             _mm512_mask_cmp_pd_mask(finite, _mm512_maskz_mul_pd(finite, dQ, margin), _mm512_setzero_pd(), _CMP_GT_OQ);
         const __mmask8 open = k & static_cast<__mmask8>(~cleared);
@@ -679,8 +695,9 @@ struct Avx512StripLanes {
         }
         // Equal projections never count, and NaN counts as equal.
         const __mmask8 differ = _mm512_mask_cmp_pd_mask(open, sP, sQ, _CMP_NEQ_OQ);
-        const __m512d t = _mm512_maskz_div_pd(differ, _mm512_castsi512_pd(_mm512_xor_si512(_mm512_castpd_si512(dQ), _mm512_set1_epi64(INT64_MIN))),
-                                              _mm512_maskz_sub_pd(differ, sP, sQ));
+        const __m512d t = _mm512_maskz_div_pd(
+            differ, _mm512_castsi512_pd(_mm512_xor_si512(_mm512_castpd_si512(dQ), _mm512_set1_epi64(INT64_MIN))),
+            _mm512_maskz_sub_pd(differ, sP, sQ));
         return _mm512_mask_cmp_pd_mask(_mm512_mask_cmp_pd_mask(differ, t, _mm512_setzero_pd(), _CMP_GE_OQ), t,
                                        _mm512_set1_pd(1.0), _CMP_LE_OQ);
     }
@@ -726,22 +743,22 @@ struct Avx512StripLanes {
         const __m512d zero = _mm512_setzero_pd();
         const __mmask8 closing = _mm512_cmp_pd_mask(
             _mm512_mul_pd(now, _mm512_sub_pd(back_one, _mm512_mul_pd(ratio, now))), zero, _CMP_GT_OQ);
-        return _mm512_mask_cmp_pd_mask(closing, _mm512_mul_pd(back_two, _mm512_sub_pd(now, _mm512_mul_pd(ratio, back_two))),
-                                       zero, _CMP_GT_OQ);
+        return _mm512_mask_cmp_pd_mask(
+            closing, _mm512_mul_pd(back_two, _mm512_sub_pd(now, _mm512_mul_pd(ratio, back_two))), zero, _CMP_GT_OQ);
     }
 
     // Whether an edge ending at a vertex in `tested` crosses; `before` holds
     // the projections of the two vertices before the step in lanes 6 and 7.
     bool EdgesCross(const StepProjections& p, __m512d before, unsigned tested) const {
         // Lane m of back_one holds vertex m-1, of back_two vertex m-2.
-        const __m512d back_one_low = _mm512_castsi512_pd(
-            _mm512_alignr_epi64(_mm512_castpd_si512(p.low), _mm512_castpd_si512(before), 7));
-        const __m512d back_two_low = _mm512_castsi512_pd(
-            _mm512_alignr_epi64(_mm512_castpd_si512(p.low), _mm512_castpd_si512(before), 6));
-        const __m512d back_one_high = _mm512_castsi512_pd(
-            _mm512_alignr_epi64(_mm512_castpd_si512(p.high), _mm512_castpd_si512(p.low), 7));
-        const __m512d back_two_high = _mm512_castsi512_pd(
-            _mm512_alignr_epi64(_mm512_castpd_si512(p.high), _mm512_castpd_si512(p.low), 6));
+        const __m512d back_one_low =
+            _mm512_castsi512_pd(_mm512_alignr_epi64(_mm512_castpd_si512(p.low), _mm512_castpd_si512(before), 7));
+        const __m512d back_two_low =
+            _mm512_castsi512_pd(_mm512_alignr_epi64(_mm512_castpd_si512(p.low), _mm512_castpd_si512(before), 6));
+        const __m512d back_one_high =
+            _mm512_castsi512_pd(_mm512_alignr_epi64(_mm512_castpd_si512(p.high), _mm512_castpd_si512(p.low), 7));
+        const __m512d back_two_high =
+            _mm512_castsi512_pd(_mm512_alignr_epi64(_mm512_castpd_si512(p.high), _mm512_castpd_si512(p.low), 6));
         const auto tested_low = static_cast<__mmask8>(tested);
         const auto tested_high = static_cast<__mmask8>(tested >> 8);
         return (Crossings(tested_low, back_one_low, p.low) | Crossings(tested_low, p.low, back_two_low) |
@@ -817,7 +834,7 @@ struct StripScan {
 inline bool RaisesFlags(const StripScan& scan, int64_t m) { return m >= 0 && RaisesFlags(scan.strip[m]); }
 
 template <bool kFar, typename Loads>
-bool ScanStripInSteps(StripScan& scan) {
+bool ScanStripInSteps(StripScan& scan, int64_t& exact_steps) {
     constexpr int64_t kStep = kAvx512StripStep;
     const char* last_byte = reinterpret_cast<const char*>(&scan.strip[scan.vertices - 1].z) + sizeof(float) - 1;
     const Avx512StripLanes& lanes = scan.lanes;
@@ -892,6 +909,7 @@ bool ScanStripInSteps(StripScan& scan) {
                         lanes.EdgesCross(projections, before, kAllVertexLanes)) {
                         return true;
                     }
+                    ++exact_steps;
                     before = projections.high;
                     distances_before = distances_high;
                 }
@@ -936,6 +954,7 @@ bool ScanStripInSteps(StripScan& scan) {
             exact_until = k + kStep * (kExactSteps + 1);
         }
         last_failure = k;
+        ++exact_steps;
         k += kStep;
     }
     return false;
@@ -945,15 +964,30 @@ bool ScanStripAvx512(const ScanPlane& plane, const TriVertex* strip, int32_t cou
     if (count < kShortestAvx512Strip) {
         return ScanStripPlain(plane, strip, count);
     }
-    const int64_t bytes = StripVertexCount(count) * int64_t{sizeof(TriVertex)};
-    if (bytes >= kStreamFromBytes) {
-        return kernels::avx2::ScanStrip(plane, strip, count);
-    }
     const Avx512StripLanes lanes(plane, MakeStripBand(plane, strip[0]));
-    StripScan scan{plane, lanes, strip, StripVertexCount(count), 3U};
-    return bytes < kFarPrefetchFromBytes
-               ? ScanStripInSteps<false, WholeLoads>(scan)
-               : ScanStripInSteps<true, HalfLoads>(scan);
+    const int64_t vertices = StripVertexCount(count);
+    const int64_t bytes = vertices * int64_t{sizeof(TriVertex)};
+    int64_t exact_steps = 0;
+    if (bytes < kStreamFromBytes) {
+        StripScan scan{plane, lanes, strip, vertices, 3U};
+        return bytes < kFarPrefetchFromBytes ? ScanStripInSteps<false, WholeLoads>(scan, exact_steps)
+                                             : ScanStripInSteps<true, HalfLoads>(scan, exact_steps);
+    }
+    // As for points, the first vertices choose the loop for the rest. A
+    // part of a strip is scanned as a whole strip is, its edges to vertices
+    // before it skipped; the rest starts two vertices back, so every edge
+    // lies wholly in one part. Any vertex's band serves every part.
+    StripScan first{plane, lanes, strip, kSampleRecords, 3U};
+    if (ScanStripInSteps<true, HalfLoads>(first, exact_steps)) {
+        return true;
+    }
+    const TriVertex* rest = strip + (kSampleRecords - 2);
+    const int64_t left = vertices - (kSampleRecords - 2);
+    if (ComputeBound(exact_steps, kSampleRecords / kAvx512StripStep)) {
+        StripScan scan{plane, lanes, rest, left, 3U};
+        return ScanStripInSteps<true, HalfLoads>(scan, exact_steps);
+    }
+    return kernels::avx2::ScanStrip(plane, rest, static_cast<int32_t>(left - 3));
 }
 
 }  // namespace
