@@ -108,11 +108,11 @@ template <typename Lanes>
     // A block's edges reach back to the last two vertices of the block before.
     constexpr unsigned kOutsideReach = (1U << (Lanes::kBlock - 2)) - 1;
     const int64_t vertices = StripVertexCount(count);
-    // Fewer vertices than two blocks gain nothing from the lanes: the plain
-    // walk, out of line here, where it keeps the query's own short path
-    // (count < kShortestVectorStrip, which it unrolls) small.
+    // Fewer vertices than two blocks gain nothing from the lanes: the scalar
+    // kernel, called rather than inlined, which keeps this loop's code and
+    // the query's own short path (count < kShortestVectorStrip) small.
     if (vertices < 2 * Lanes::kBlock) {
-        return ScanStripPlain(plane, strip, count);
+        return kernels::scalar::ScanStrip(plane, strip, count);
     }
     const Lanes lanes(plane, MakeStripBand(plane, strip[0]));
     const TriVertex* last = strip + (vertices - 1);
