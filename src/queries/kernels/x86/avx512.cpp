@@ -159,7 +159,7 @@ inline void KeepInRegisters(__m512& a, __m512& b, __m512& c) {
 // loads are fastest. From DRAM, 512-bit loads that straddle two cache lines
 // (as all do on an array 16 bytes off a line, the usual malloc alignment)
 // read at 0.6x the speed of two 256-bit loads joined, measured here; so
-// long arrays take the halves.
+// arrays past the L3 size take the halves.
 struct WholeLoads {
     template <int N>
     static void Get(const float* f, __m512 (&r)[N]) {
@@ -309,11 +309,13 @@ inline void PrefetchFar(const void* at, const char* last_byte) {
 // The hot loops prefetch a step's bytes ahead of each step they take; the
 // records between one page's last whole step and the next page's first,
 // which the seam code tests, lie as far ahead of the same records one seam
-// before: those are prefetched from the seam code.
+// before: the seam code starts their line. One line: a burst of prefetches
+// into a page not yet touched cost more than it saved (strips of 24 MiB:
+// 0.9x the time of none with one line, 1.2x with sixteen).
 template <bool kFar>
 inline void PrefetchSeamAhead(const void* at, const char* last_byte) {
     if (kFar) {
-        PrefetchFar<1024>(static_cast<const char*>(at) - 64, last_byte);
+        PrefetchFar<64>(static_cast<const char*>(at) - 64, last_byte);
     }
 }
 
@@ -448,7 +450,7 @@ bool ScanPointsAvx512(const ScanPlane& plane, const Vec3* points, int32_t count)
         return ScanPointsInSteps<false, WholeLoads>(lanes, plane, points, count, exact_steps);
     }
     if (bytes < kStreamFromBytes) {
-        return ScanPointsInSteps<true, HalfLoads>(lanes, plane, points, count, exact_steps);
+        return ScanPointsInSteps<true, WholeLoads>(lanes, plane, points, count, exact_steps);
     }
     // The first records tell which loop the rest takes (a part of an array
     // is scanned as a whole array is, so the parts answer as it does).
@@ -491,7 +493,8 @@ bool ScanPointsAvx512(const ScanPlane& plane, const Vec3* points, int32_t count)
 // the plain way.
 constexpr int64_t kAvx512StripStep = 16;  // 384 bytes, six vectors
 constexpr std::size_t kStripStepBytes = kAvx512StripStep * sizeof(TriVertex);
-// Below this many strip triangles (16 vertices) the plain walk is faster.
+// Strips of fewer triangles (16 vertices) take the 256-bit kernel, whose
+// steps are four vertices long.
 constexpr int32_t kShortestAvx512Strip = 13;
 
 // Binary32 bit patterns of the band's ends, for the test above.
@@ -962,7 +965,8 @@ bool ScanStripInSteps(StripScan& scan, int64_t& exact_steps) {
 
 bool ScanStripAvx512(const ScanPlane& plane, const TriVertex* strip, int32_t count) {
     if (count < kShortestAvx512Strip) {
-        return ScanStripPlain(plane, strip, count);
+        // Vectors of four vertices, or the plain walk out of line.
+        return kernels::avx2::ScanStrip(plane, strip, count);
     }
     const Avx512StripLanes lanes(plane, MakeStripBand(plane, strip[0]));
     const int64_t vertices = StripVertexCount(count);
@@ -971,7 +975,7 @@ bool ScanStripAvx512(const ScanPlane& plane, const TriVertex* strip, int32_t cou
     if (bytes < kStreamFromBytes) {
         StripScan scan{plane, lanes, strip, vertices, 3U};
         return bytes < kFarPrefetchFromBytes ? ScanStripInSteps<false, WholeLoads>(scan, exact_steps)
-                                             : ScanStripInSteps<true, HalfLoads>(scan, exact_steps);
+                                             : ScanStripInSteps<true, WholeLoads>(scan, exact_steps);
     }
     // As for points, the first vertices choose the loop for the rest. A
     // part of a strip is scanned as a whole strip is, its edges to vertices
