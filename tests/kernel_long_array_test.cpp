@@ -1,8 +1,9 @@
-// Arrays larger than the last-level cache, where a kernel may scan the first
+// Arrays larger than the last-level cache, where a kernel may scan a first
 // part and the rest separately (the AVX-512 kernel chooses its loop for the
-// rest from the first 64 Ki records): the answer is the plain scan's with a
-// hit anywhere around the parts' boundary, on generic data and on data
-// crowding the plane, and with no hit at all.
+// rest of a point array from the first 64 Ki points, and hands long strips to
+// the 256-bit kernel): the answer is the plain scan's with a hit anywhere
+// around such a boundary, on generic data and on data crowding the plane,
+// and with no hit at all.
 #include <gtest/gtest.h>
 
 #include <cstdint>

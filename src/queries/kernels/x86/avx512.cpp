@@ -106,9 +106,9 @@ constexpr int64_t kFarPrefetchFromBytes = int64_t{1} << 20;
 // Arrays larger than the last-level cache stream from DRAM, where the
 // 256-bit kernel's narrower loads kept closer to the memory's pace: 0.75x to
 // 0.9x this kernel's time on strips, 0.9x on points (Zen 5, 32 MiB L3).
-// Unless the data crowd the plane: then the exact tests bound both kernels
-// from DRAM too, and this one is the faster (0.5x the time on points). The
-// first kSampleRecords of such an array tell which case it is: when more
+// Unless points crowd the plane: then the exact tests bound both kernels
+// from DRAM too, and this one is the faster (0.8x the time). The first
+// kSampleRecords points of such an array tell which case it is: when more
 // than one step in kComputeBoundShare took the exact test, this kernel
 // keeps the rest.
 constexpr int64_t kStreamFromBytes = int64_t{32} << 20;
@@ -968,30 +968,18 @@ bool ScanStripAvx512(const ScanPlane& plane, const TriVertex* strip, int32_t cou
         // Vectors of four vertices, or the plain walk out of line.
         return kernels::avx2::ScanStrip(plane, strip, count);
     }
-    const Avx512StripLanes lanes(plane, MakeStripBand(plane, strip[0]));
     const int64_t vertices = StripVertexCount(count);
     const int64_t bytes = vertices * int64_t{sizeof(TriVertex)};
-    int64_t exact_steps = 0;
     if (bytes < kStreamFromBytes) {
+        const Avx512StripLanes lanes(plane, MakeStripBand(plane, strip[0]));
         StripScan scan{plane, lanes, strip, vertices, 3U};
+        int64_t exact_steps = 0;
         return bytes < kFarPrefetchFromBytes ? ScanStripInSteps<false, WholeLoads>(scan, exact_steps)
                                              : ScanStripInSteps<true, WholeLoads>(scan, exact_steps);
     }
-    // As for points, the first vertices choose the loop for the rest. A
-    // part of a strip is scanned as a whole strip is, its edges to vertices
-    // before it skipped; the rest starts two vertices back, so every edge
-    // lies wholly in one part. Any vertex's band serves every part.
-    StripScan first{plane, lanes, strip, kSampleRecords, 3U};
-    if (ScanStripInSteps<true, HalfLoads>(first, exact_steps)) {
-        return true;
-    }
-    const TriVertex* rest = strip + (kSampleRecords - 2);
-    const int64_t left = vertices - (kSampleRecords - 2);
-    if (ComputeBound(exact_steps, kSampleRecords / kAvx512StripStep)) {
-        StripScan scan{plane, lanes, rest, left, 3U};
-        return ScanStripInSteps<true, HalfLoads>(scan, exact_steps);
-    }
-    return kernels::avx2::ScanStrip(plane, rest, static_cast<int32_t>(left - 3));
+    // From DRAM the 256-bit kernel is the faster on strips, generic or
+    // crowding the plane alike (0.85x this one's time on the latter).
+    return kernels::avx2::ScanStrip(plane, strip, count);
 }
 
 }  // namespace
