@@ -15,6 +15,7 @@
 #include "raw_read.h"
 #include "support/kernel_list.h"
 #include "timing.h"
+#include "windows_dll.h"
 
 namespace brimvale_bench {
 namespace {
@@ -26,6 +27,8 @@ constexpr int64_t kMi = kKi * kKi;
 // size the strip's speed target names.
 const std::vector<int64_t> kPointSizes = {64, kKi, 16 * kKi, kMi, 16 * kMi};
 const std::vector<int64_t> kStripSizes = {64, kKi, 16 * kKi, kMi, 8 * kMi, 16 * kMi};
+// Near-plane-heavy arrays: in cache, in L3 and from DRAM.
+const std::vector<int64_t> kNearSizes = {kKi, 16 * kKi, kMi, 16 * kMi};
 // Short arrays: 1 to 8 points, or 1 to 8 strip triangles (3 to 10 vertices).
 const std::vector<int64_t> kShortPointSizes = {1, 2, 3, 4, 5, 6, 7, 8};
 const std::vector<int64_t> kShortStripSizes = {3, 4, 5, 6, 7, 8, 9, 10};
@@ -38,13 +41,16 @@ void Register(const std::string& name, const std::vector<int64_t>& sizes,
     }
 }
 
+using PointData = const Vec3* (*)(int64_t);
+using StripData = const TriVertex* (*)(int64_t);
+
 template <typename Query>
 void RegisterPointQuery(const std::string& group, const std::string& name, const std::vector<int64_t>& sizes,
-                        Query query) {
-    Register(group + "/" + name, sizes, [query](benchmark::State& state) {
+                        PointData data, Query query) {
+    Register(group + "/" + name, sizes, [data, query](benchmark::State& state) {
         const Tri* reference = &ReferenceTriangle();
         const int64_t points = state.range(0);
-        const Vec3* first = PointsOffPlane(points);
+        const Vec3* first = data(points);
         const auto count = static_cast<int32_t>(points);
         TimeWithoutHit(state, points, sizeof(Vec3), [&] { return query(reference, first, count); });
     });
@@ -52,11 +58,11 @@ void RegisterPointQuery(const std::string& group, const std::string& name, const
 
 template <typename Query>
 void RegisterStripQuery(const std::string& group, const std::string& name, const std::vector<int64_t>& sizes,
-                        Query query) {
-    Register(group + "/" + name, sizes, [query](benchmark::State& state) {
+                        StripData data, Query query) {
+    Register(group + "/" + name, sizes, [data, query](benchmark::State& state) {
         const Tri* reference = &ReferenceTriangle();
         const int64_t vertices = state.range(0);
-        const TriVertex* first = StripAbovePlane(vertices);
+        const TriVertex* first = data(vertices);
         const auto count = static_cast<int32_t>(vertices - 3);  // triangles 0 to count
         TimeWithoutHit(state, vertices, sizeof(TriVertex), [&] { return query(reference, first, count); });
     });
@@ -67,15 +73,19 @@ void RegisterStripQuery(const std::string& group, const std::string& name, const
 template <typename Record>
 void RegisterRawRead(const std::string& group, const std::vector<int64_t>& sizes,
                      const Record* (*records_of)(int64_t)) {
-    Register(group + "/raw_read", sizes, [records_of](benchmark::State& state) {
-        const int64_t records = state.range(0);
-        const Record* first = records_of(records);
-        const auto bytes = static_cast<std::size_t>(records) * sizeof(Record);
-        TimeWithoutHit(state, records, sizeof(Record), [&] {
-            benchmark::DoNotOptimize(SumBytes(first, bytes));
-            return false;
+    const std::pair<const char*, uint64_t (*)(const void*, std::size_t)> widths[] = {{"/raw_read", SumBytes},
+                                                                                     {"/raw_read_256", SumBytes256}};
+    for (const auto& [name, sum] : widths) {
+        Register(group + name, sizes, [records_of, sum = sum](benchmark::State& state) {
+            const int64_t records = state.range(0);
+            const Record* first = records_of(records);
+            const auto bytes = static_cast<std::size_t>(records) * sizeof(Record);
+            TimeWithoutHit(state, records, sizeof(Record), [&] {
+                benchmark::DoNotOptimize(sum(first, bytes));
+                return false;
+            });
         });
-    });
+    }
 }
 
 // A kernel as a whole query: the plane as the entry points derive it.
@@ -86,32 +96,62 @@ auto AsQuery(Kernel kernel) {
     };
 }
 
-void RegisterPointContenders(const std::string& group, const std::vector<int64_t>& sizes) {
-    RegisterPointQuery(group, "plain_scalar", sizes, PlainPointArrayQuery);
+void RegisterPointContenders(const std::string& group, const std::vector<int64_t>& sizes, PointData data) {
+    RegisterPointQuery(group, "plain_scalar", sizes, data, PlainPointArrayQuery);
     for (const auto& kernel : brimvale::testing::KernelsRunningHere()) {
-        RegisterPointQuery(group, std::string("kernel_") + kernel.name, sizes, AsQuery<Vec3>(kernel.scan_points));
+        RegisterPointQuery(group, std::string("kernel_") + kernel.name, sizes, data, AsQuery<Vec3>(kernel.scan_points));
     }
-    RegisterPointQuery(group, "module", sizes, LoadedModule().tri_points);
-    RegisterPointQuery(group, "eigen", sizes, EigenPointArrayQuery);
+    RegisterPointQuery(group, "module", sizes, data, LoadedModule().tri_points);
+    if (WindowsDll() != nullptr) {
+        RegisterPointQuery(group, "dll_as_wine", sizes, data,
+                           [](const Tri* reference, const Vec3* points, int32_t count) {
+                               ReportWindowsFeatures(WindowsFeatures::kAsWine);
+                               return WindowsDll()->tri_points(reference, points, count);
+                           });
+        RegisterPointQuery(group, "dll_as_windows", sizes, data,
+                           [](const Tri* reference, const Vec3* points, int32_t count) {
+                               ReportWindowsFeatures(WindowsFeatures::kAsWindows);
+                               return WindowsDll()->tri_points(reference, points, count);
+                           });
+    }
 }
 
-void RegisterStripContenders(const std::string& group, const std::vector<int64_t>& sizes) {
-    RegisterStripQuery(group, "plain_scalar", sizes, PlainStripQuery);
+void RegisterStripContenders(const std::string& group, const std::vector<int64_t>& sizes, StripData data) {
+    RegisterStripQuery(group, "plain_scalar", sizes, data, PlainStripQuery);
     for (const auto& kernel : brimvale::testing::KernelsRunningHere()) {
-        RegisterStripQuery(group, std::string("kernel_") + kernel.name, sizes, AsQuery<TriVertex>(kernel.scan_strip));
+        RegisterStripQuery(group, std::string("kernel_") + kernel.name, sizes, data,
+                           AsQuery<TriVertex>(kernel.scan_strip));
     }
-    RegisterStripQuery(group, "module", sizes, LoadedModule().tri_strip);
+    RegisterStripQuery(group, "module", sizes, data, LoadedModule().tri_strip);
+    if (WindowsDll() != nullptr) {
+        RegisterStripQuery(group, "dll_as_wine", sizes, data,
+                           [](const Tri* reference, const TriVertex* strip, int32_t count) {
+                               ReportWindowsFeatures(WindowsFeatures::kAsWine);
+                               return WindowsDll()->tri_strip(reference, strip, count);
+                           });
+        RegisterStripQuery(group, "dll_as_windows", sizes, data,
+                           [](const Tri* reference, const TriVertex* strip, int32_t count) {
+                               ReportWindowsFeatures(WindowsFeatures::kAsWindows);
+                               return WindowsDll()->tri_strip(reference, strip, count);
+                           });
+    }
 }
 
 }  // namespace
 
 void RegisterArrayBenchmarks() {
     RegisterRawRead("points", kPointSizes, PointsOffPlane);
-    RegisterPointContenders("points", kPointSizes);
-    RegisterPointContenders("short_points", kShortPointSizes);
+    RegisterPointContenders("points", kPointSizes, PointsOffPlane);
+    RegisterPointQuery("points", "eigen", kPointSizes, PointsOffPlane, EigenPointArrayQuery);
+    RegisterPointContenders("short_points", kShortPointSizes, PointsOffPlane);
+    // One point or vertex in four just above the plane.
+    RegisterRawRead("points_near", kNearSizes, PointsNearPlane);
+    RegisterPointContenders("points_near", kNearSizes, PointsNearPlane);
     RegisterRawRead("strip", kStripSizes, StripAbovePlane);
-    RegisterStripContenders("strip", kStripSizes);
-    RegisterStripContenders("short_strip", kShortStripSizes);
+    RegisterStripContenders("strip", kStripSizes, StripAbovePlane);
+    RegisterStripContenders("short_strip", kShortStripSizes, StripAbovePlane);
+    RegisterRawRead("strip_near", kNearSizes, StripNearPlane);
+    RegisterStripContenders("strip_near", kNearSizes, StripNearPlane);
 }
 
 }  // namespace brimvale_bench

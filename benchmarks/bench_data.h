@@ -21,6 +21,11 @@ const Vec3* PointsOffPlane(int64_t count);
 // reaches its division and lands outside [0, 1].
 const TriVertex* StripAbovePlane(int64_t count);
 
+// The same, but one record in four (at random) lies a few ulps above the
+// plane: too near for any prefilter to clear, never on it.
+const Vec3* PointsNearPlane(int64_t count);
+const TriVertex* StripNearPlane(int64_t count);
+
 // The largest array any benchmark asks for, in records.
 constexpr int64_t kMaxRecords = int64_t{16} << 20;
 

@@ -6,7 +6,10 @@
 
 namespace brimvale_bench {
 
-// A plain vectorised sum of `size` bytes, as wide as this CPU allows.
+// A plain vectorised sum of `size` bytes, with the widest loads this CPU has.
 uint64_t SumBytes(const void* bytes, std::size_t size);
+
+// The same with loads of at most 256 bits.
+uint64_t SumBytes256(const void* bytes, std::size_t size);
 
 }  // namespace brimvale_bench

@@ -12,7 +12,10 @@ import sys
 NS_PER_UNIT = {"ns": 1.0, "us": 1e3, "ms": 1e6, "s": 1e9}
 
 LABELS = {
-    "raw_read": "raw read (the limit)",
+    "raw_read": "raw read, widest loads (the limit)",
+    "raw_read_256": "raw read, 256-bit loads",
+    "dll_as_wine": "Windows DLL, OS features as Wine reports",
+    "dll_as_windows": "Windows DLL, OS features as Windows reports",
     "plain_scalar": "plain scalar",
     "module": "module entry point",
     "eigen": "Eigen peer",
@@ -25,8 +28,12 @@ JUDGED = "module"
 
 # The order of the tables' rows; kernels go between the plain scalar query
 # and the module, from the plainest to the widest.
-ORDER = ["raw_read", "empty_call", "plain_scalar", "kernel_scalar", "kernel_sse2",
-         "kernel_avx128", "kernel_avx2", "module", "eigen"]
+ORDER = ["raw_read", "raw_read_256", "empty_call", "plain_scalar", "kernel_scalar", "kernel_sse2",
+         "kernel_avx128", "kernel_avx2", "kernel_avx512f", "kernel_avx512dq", "module", "dll_as_wine",
+         "dll_as_windows", "eigen"]
+
+# The Windows DLL beside the Linux kernel it should run.
+DLL_PAIRS = [("dll_as_wine", "kernel_avx2"), ("dll_as_windows", "kernel_avx512f")]
 
 
 def contender_rank(contender):
@@ -114,7 +121,7 @@ def array_section(results, group, title, record, peer=None):
     if not results.sizes(group):
         return []
     ns_per_record = lambda c, s: number(results.time(group, c, s) / s if results.time(group, c, s) else None)
-    others = [c for c in results.contenders(group) if c != "raw_read"]
+    others = [c for c in results.contenders(group) if not c.startswith("raw_read")]
     parts = [
         f"### {title}: ns per {record}",
         per_size_table(results, group, ns_per_record),
@@ -128,6 +135,19 @@ def array_section(results, group, title, record, peer=None):
             f"### {title}: speed-up over the {label(peer)} (higher is better)",
             per_size_table(results, group, lambda c, s: number(results.ratio(group, c, s, peer)), others),
         ]
+    if results.time(group, "kernel_avx2", results.sizes(group)[0]) is not None:
+        parts += [
+            f"### {title}: speed-up over kernel avx2 (higher is better)",
+            per_size_table(results, group, lambda c, s: number(results.ratio(group, c, s, "kernel_avx2")), others),
+        ]
+    dll_rows = []
+    for dll, linux in DLL_PAIRS:
+        cells = [number(results.ratio(group, dll, s, linux, invert=True)) for s in results.sizes(group)]
+        if any(c != "–" for c in cells):
+            dll_rows.append([f"{label(dll)} ÷ {label(linux)}"] + cells)
+    if dll_rows:
+        parts += [f"### {title}: the Windows DLL's time ÷ the same kernel's on Linux (1.00 is a match)",
+                  table(["pair"] + [size_label(s) for s in results.sizes(group)], dll_rows)]
     return parts
 
 
@@ -170,11 +190,34 @@ def min_short_speedup(results, group, contender):
     return None if not ratios or None in ratios else min(ratios)
 
 
+def worst_dll_ratio(results, group):
+    ratios = [results.ratio(group, dll, s, linux, invert=True)
+              for dll, linux in DLL_PAIRS for s in results.sizes(group)]
+    ratios = [r for r in ratios if r is not None]
+    return max(ratios) if ratios else None
+
+
 def targets(results):
     """(what, needed, comparison, value for a contender)."""
     ki, mi = 1 << 10, 1 << 20
     speedup = lambda group, size, reference: lambda c: results.ratio(group, c, size, reference)
-    return [
+    over_avx2 = [
+        (f"{what} over kernel avx2, {size_label(size)}", needed, ">=", speedup(group, size, "kernel_avx2"))
+        for what, group, sizes, needed in (
+            ("point scan", "points", (ki, 16 * ki), 2.0), ("point scan", "points", (mi,), 1.5),
+            ("near-plane-heavy point scan", "points_near", (ki, 16 * ki, mi), 2.5),
+            ("strip scan", "strip", (ki, 16 * ki), 2.3), ("strip scan", "strip", (mi,), 1.5),
+            ("near-plane-heavy strip scan", "strip_near", (ki, 16 * ki, mi), 1.4))
+        for size in sizes]
+    return over_avx2 + [
+        ("point scan time ÷ raw read (widest loads), 16 Mi points", 1.10, "<=",
+         lambda c: results.ratio("points", c, 16 * mi, "raw_read", invert=True)),
+        ("strip scan time ÷ raw read (widest loads), 8 Mi vertices", 1.10, "<=",
+         lambda c: results.ratio("strip", c, 8 * mi, "raw_read", invert=True)),
+        ("Windows DLL ÷ Linux, same kernel, points, worst size", 1.05, "<=",
+         lambda c: worst_dll_ratio(results, "points") if c == JUDGED else None),
+        ("Windows DLL ÷ Linux, same kernel, strips, worst size", 1.05, "<=",
+         lambda c: worst_dll_ratio(results, "strip") if c == JUDGED else None),
         ("point scan over plain scalar, 1 Ki points", 2.4, ">=", speedup("points", ki, "plain_scalar")),
         ("point scan over plain scalar, 16 Ki points", 2.4, ">=", speedup("points", 16 * ki, "plain_scalar")),
         ("point scan time ÷ raw read, 16 Mi points", 1.25, "<=",
@@ -235,7 +278,9 @@ def main():
         parts.append("**Benchmarks that reported an error:** " + ", ".join(errors))
     parts += targets_section(results)
     parts += array_section(results, "points", "Point scan (CheckTriPointArrayCollision)", "point", peer="eigen")
+    parts += array_section(results, "points_near", "Point scan, one point in four near the plane", "point")
     parts += array_section(results, "strip", "Strip scan (CheckTriTriArrayCollision)", "vertex")
+    parts += array_section(results, "strip_near", "Strip scan, one vertex in four near the plane", "vertex")
     parts += short_section(results, "short_points", "Short point arrays, by points", lambda s: s)
     parts += short_section(results, "short_strip", "Short strips, by triangles", lambda s: s - 2)
     parts += single_section(results)

@@ -19,7 +19,7 @@ namespace {
 using brimvale_test::GuardPoints;
 using brimvale_test::GuardVertexPositions;
 
-constexpr int kLongest = 40;  // past several blocks of the widest kernel
+constexpr int kLongest = 72;  // past several blocks of the widest kernel (16 records)
 
 const Tri kPlaneY2{{0, 2, 0, {}}, {1, 2, 0, {}}, {0, 2, 1, {}}};
 

@@ -101,4 +101,14 @@ TEST(ModuleKernel, LoaderBoundTheKernelsChosenForThisCpu) {
     EXPECT_EQ(bound, expected);
 }
 
+// Where AVX-512 runs, it is what the loader binds (the test above checks the
+// binding against the same choice): on this project's machines the 512-bit
+// kernels beat every other. With only Foundation, the kernel built without DQ.
+TEST(ModuleKernel, ChoosesAvx512WhereTheCpuHasIt) {
+    if (!brimvale::CpuSupportsAvx512F()) {
+        GTEST_SKIP() << "no AVX-512 on this CPU or OS: kernels avx512f and avx512dq are not chosen";
+    }
+    EXPECT_STREQ(brimvale::ChooseKernel().name, brimvale::CpuSupportsAvx512Dq() ? "avx512dq" : "avx512f");
+}
+
 }  // namespace

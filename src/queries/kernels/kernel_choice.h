@@ -8,6 +8,18 @@
 #if defined(__x86_64__) || defined(_M_X64)
 #include "queries/kernels/x86/cpu_features.h"
 #endif
+#if defined(_WIN32)
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#endif
+
+#define BRIMVALE_STRINGIFY_NOW(x) #x
+#define BRIMVALE_STRINGIFY(x) BRIMVALE_STRINGIFY_NOW(x)
 
 namespace brimvale {
 
@@ -29,5 +41,22 @@ struct KernelChoice {
 #undef BRIMVALE_KERNEL
     return chosen;
 }
+
+#if defined(_WIN32)
+// The Windows choice, made afresh on each call from the operating system's
+// own record of the CPU (a read of a page it maps into every process: no
+// CPUID, no state of ours): the first kernel of BRIMVALE_WINDOWS_KERNELS
+// whose feature the OS reports, else the baseline.
+inline KernelChoice ChooseKernelByOsFeatures() {
+#define BRIMVALE_WINDOWS_KERNEL(kernel, feature)                                                  \
+    if (IsProcessorFeaturePresent(feature)) {                                                     \
+        return KernelChoice{#kernel, kernels::kernel::QueryPoints, kernels::kernel::QueryStrip}; \
+    }
+    BRIMVALE_WINDOWS_KERNELS
+#undef BRIMVALE_WINDOWS_KERNEL
+    return KernelChoice{BRIMVALE_STRINGIFY(BRIMVALE_BASELINE_KERNEL), kernels::BRIMVALE_BASELINE_KERNEL::QueryPoints,
+                        kernels::BRIMVALE_BASELINE_KERNEL::QueryStrip};
+}
+#endif
 
 }  // namespace brimvale

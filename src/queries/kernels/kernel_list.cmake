@@ -20,6 +20,11 @@
 #   run the kernel; without it, every CPU of that processor does. Tests skip
 #   a kernel this CPU cannot run and name it in the output.
 # - PREFERRED_IF: where a kernel runs but an earlier one is faster.
+# - WINDOWS_IF: the IsProcessorFeaturePresent feature that lets the Windows
+#   DLL choose the kernel (it has no loader-time choice and may keep no
+#   state, so each long array query asks the OS, which answers from a page
+#   it maps into every process). A kernel without it runs there only as the
+#   baseline.
 # On ELF platforms the loader binds each array query to the last kernel that
 # runs here and is preferred. Without a loader that can (Windows), or with no
 # RUNS_IF in the build's list (aarch64), the last kernel that needs nothing
@@ -33,6 +38,15 @@
 
 brimvale_kernel(scalar ANY    scalar.cpp)
 brimvale_kernel(sse2   x86_64 x86/sse.cpp)
-brimvale_kernel(avx128 x86_64 x86/sse.cpp  FLAGS -mavx -mno-fma  RUNS_IF "CpuSupportsAvx()")
-brimvale_kernel(avx2   x86_64 x86/avx2.cpp FLAGS -mavx2 -mno-fma RUNS_IF "CpuSupportsAvx2()" PREFERRED_IF "!CpuSplits256BitOperations()")
+brimvale_kernel(avx128 x86_64 x86/sse.cpp  FLAGS -mavx -mno-fma  RUNS_IF "CpuSupportsAvx()"
+                WINDOWS_IF PF_AVX_INSTRUCTIONS_AVAILABLE)
+brimvale_kernel(avx2   x86_64 x86/avx2.cpp FLAGS -mavx2 -mno-fma RUNS_IF "CpuSupportsAvx2()" PREFERRED_IF "!CpuSplits256BitOperations()"
+                WINDOWS_IF PF_AVX2_INSTRUCTIONS_AVAILABLE)
+# Clang counts FMA as part of AVX-512F, so -mno-fma there would switch it off:
+# with -ffp-contract=off nothing is fused, which the module test checks.
+brimvale_kernel(avx512f  x86_64 x86/avx512.cpp FLAGS -mavx512f $<$<CXX_COMPILER_ID:GNU>:-mno-fma>
+                RUNS_IF "CpuSupportsAvx512F()"
+                WINDOWS_IF PF_AVX512F_INSTRUCTIONS_AVAILABLE)
+brimvale_kernel(avx512dq x86_64 x86/avx512.cpp FLAGS -mavx512f -mavx512dq $<$<CXX_COMPILER_ID:GNU>:-mno-fma>
+                RUNS_IF "CpuSupportsAvx512Dq()")
 brimvale_kernel(neon   aarch64 arm/neon.cpp)

@@ -38,6 +38,32 @@ bool CpuSupportsAvx2() {
 }
 
 BRIMVALE_LOADER_TIME_CODE
+bool CpuSupportsAvx512F() {
+    unsigned eax = 0;
+    unsigned ebx = 0;
+    unsigned ecx = 0;
+    unsigned edx = 0;
+    if (!CpuSupportsAvx() || __get_cpuid_count(7, 0, &eax, &ebx, &ecx, &edx) == 0 || (ebx & bit_AVX512F) == 0) {
+        return false;
+    }
+    // XCR0 bits 5 to 7: the OS also saves the opmask registers and all 512
+    // bits of all 32 vector registers.
+    unsigned xcr0_low = 0;
+    unsigned xcr0_high = 0;
+    __asm__("xgetbv" : "=a"(xcr0_low), "=d"(xcr0_high) : "c"(0));
+    return (xcr0_low & 0xe6U) == 0xe6U;
+}
+
+BRIMVALE_LOADER_TIME_CODE
+bool CpuSupportsAvx512Dq() {
+    unsigned eax = 0;
+    unsigned ebx = 0;
+    unsigned ecx = 0;
+    unsigned edx = 0;
+    return CpuSupportsAvx512F() && __get_cpuid_count(7, 0, &eax, &ebx, &ecx, &edx) != 0 && (ebx & bit_AVX512DQ) != 0;
+}
+
+BRIMVALE_LOADER_TIME_CODE
 bool CpuSplits256BitOperations() {
     unsigned max_leaf = 0;
     unsigned vendor[3] = {0, 0, 0};

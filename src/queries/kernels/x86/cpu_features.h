@@ -9,6 +9,10 @@ namespace brimvale {
 // state.
 bool CpuSupportsAvx();
 bool CpuSupportsAvx2();
+// AVX-512 Foundation, with the opmask and full ZMM state saved by the OS;
+// and with the DQ instructions too (all AVX-512 CPUs but the Xeon Phi).
+bool CpuSupportsAvx512F();
+bool CpuSupportsAvx512Dq();
 
 // First-generation Zen cores (AMD family 17h, models below 30h) execute each
 // 256-bit operation as two 128-bit halves; there the 128-bit kernels
