@@ -346,6 +346,33 @@ inline StepPlace PlaceStep(const void* records, int64_t next, int64_t count, std
 // prefilter is work that clears nothing.
 constexpr int64_t kExactSteps = 32;
 
+// Where a scan's steps go straight to the exact test.
+struct ExactRuns {
+    explicit ExactRuns(int64_t records_a_step) : step(records_a_step), last_failure(-2 * records_a_step) {}
+
+    bool Cover(int64_t at) const { return at < until; }
+
+    // The step at `at` failed the prefilter; a second in a row starts a run.
+    void Failed(int64_t at) {
+        if (last_failure == at - step) {
+            until = at + step * (kExactSteps + 1);
+        }
+        last_failure = at;
+    }
+
+    // A run stopped before `at`: if it is over, one more failed step starts
+    // the next.
+    void StoppedAt(int64_t at) {
+        if (at >= until) {
+            last_failure = at - step;
+        }
+    }
+
+    int64_t step;
+    int64_t last_failure;
+    int64_t until = 0;
+};
+
 template <bool kFar, typename Loads>
 bool ScanPointsInSteps(const Avx512PointLanes& lanes, const ScanPlane& plane, const Vec3* points, int64_t count,
                        int64_t& exact_steps) {
@@ -353,8 +380,7 @@ bool ScanPointsInSteps(const Avx512PointLanes& lanes, const ScanPlane& plane, co
     constexpr std::size_t kStepBytes = kStep * sizeof(Vec3);
     const char* last_byte = reinterpret_cast<const char*>(points + count) - 1;
     int64_t i = 0;
-    int64_t last_failure = -2 * kStep;
-    int64_t exact_until = 0;
+    ExactRuns exact(kStep);
     while (i < count) {
         const StepPlace place = PlaceStep(points, i, count, sizeof(Vec3), sizeof(Vec3), kStep);
         if (place.end != i + kStep) {
@@ -388,8 +414,8 @@ bool ScanPointsInSteps(const Avx512PointLanes& lanes, const ScanPlane& plane, co
         // The hot loops keep nothing for the step they stop at, which the
         // exact test outside them loads again: live across the call, its
         // columns would be stored on every turn.
-        if (i < exact_until) {
-            const int64_t stop = Least(end, exact_until);
+        if (exact.Cover(i)) {
+            const int64_t stop = Least(end, exact.until);
             for (; i < stop; i += kStep) {
                 if (kFar) {
                     PrefetchFar<kStepBytes>(points + i, last_byte);
@@ -409,10 +435,7 @@ bool ScanPointsInSteps(const Avx512PointLanes& lanes, const ScanPlane& plane, co
                 }
                 i += kStep;
             }
-            if (i >= exact_until) {
-                // One more failed step starts the next run.
-                last_failure = i - kStep;
-            }
+            exact.StoppedAt(i);
             continue;
         }
         for (; i < end; i += kStep) {
@@ -429,10 +452,7 @@ bool ScanPointsInSteps(const Avx512PointLanes& lanes, const ScanPlane& plane, co
             if (lanes.AnyOnPlane(lanes.Columns(Avx512PointLanes::Load(points + i)), kAllPointLanes)) {
                 return true;
             }
-            if (last_failure == i - kStep) {
-                exact_until = i + kStep * (kExactSteps + 1);
-            }
-            last_failure = i;
+            exact.Failed(i);
             ++exact_steps;
             i += kStep;
         }
@@ -843,8 +863,7 @@ bool ScanStripInSteps(StripScan& scan, int64_t& exact_steps) {
     const char* last_byte = reinterpret_cast<const char*>(&scan.strip[scan.vertices - 1].z) + sizeof(float) - 1;
     const Avx512StripLanes& lanes = scan.lanes;
     int64_t k = 0;
-    int64_t last_failure = -2 * kStep;
-    int64_t exact_until = 0;
+    ExactRuns exact(kStep);
     while (k < scan.vertices) {
         // Steps load whole records; the plain scan reads only positions.
         StepPlace place = PlaceStep(scan.strip, k, scan.vertices, sizeof(TriVertex), 12, kStep);
@@ -889,10 +908,10 @@ bool ScanStripInSteps(StripScan& scan, int64_t& exact_steps) {
         const int64_t on_page = BlocksOnPage(&scan.strip[k].z, kStripStepBytes - 8, kStripStepBytes) * kStep;
         const int64_t end = k + Least(on_page, (scan.vertices - k) / kStep * kStep);
         // As in the point scan, the step the hot loop stops at is loaded again.
-        if (k < exact_until) {
+        if (exact.Cover(k)) {
             // The exact tests straight away, each step's last projections
             // carried to the next, while no vertex could raise a flag.
-            const int64_t stop = Least(end, exact_until);
+            const int64_t stop = Least(end, exact.until);
             // An infinite offset would make every distance infinite.
             if (__builtin_isfinite(scan.plane.offset) && !RaisesFlags(scan, k - 2) && !RaisesFlags(scan, k - 1)) {
                 __m512d before = _mm512_mask_blend_pd(0x80, _mm512_set1_pd(scan.ProjectionOf(k - 2)),
@@ -923,10 +942,7 @@ bool ScanStripInSteps(StripScan& scan, int64_t& exact_steps) {
                 // The band bits of the last two vertices, for the step after.
                 scan.before_in_band =
                     (unsigned{lanes.InBand(lanes.Columns(Avx512StripLanes::Load(scan.strip + k - kStep)))} >> 14) & 3U;
-                if (k >= exact_until) {
-                    // One more failed step starts the next run.
-                    last_failure = k - kStep;
-                }
+                exact.StoppedAt(k);
             }
             if (k < stop) {
                 if (scan.Step(lanes.Columns(Avx512StripLanes::Load(scan.strip + k)), k, 0, kStep)) {
@@ -954,10 +970,7 @@ bool ScanStripInSteps(StripScan& scan, int64_t& exact_steps) {
         if (scan.Step(lanes.Columns(Avx512StripLanes::Load(scan.strip + k)), k, 0, kStep)) {
             return true;
         }
-        if (last_failure == k - kStep) {
-            exact_until = k + kStep * (kExactSteps + 1);
-        }
-        last_failure = k;
+        exact.Failed(k);
         ++exact_steps;
         k += kStep;
     }

@@ -8,6 +8,27 @@ namespace brimvale {
 
 // All of these run inside the loader's symbol resolvers, before any
 // sanitizer runtime is set up, so they must not be instrumented.
+namespace {
+
+// The state the OS saves and restores for each thread (XCR0's low half).
+[[gnu::always_inline]] BRIMVALE_LOADER_TIME_CODE inline unsigned OsSavedState() {
+    unsigned xcr0_low = 0;
+    unsigned xcr0_high = 0;
+    __asm__("xgetbv" : "=a"(xcr0_low), "=d"(xcr0_high) : "c"(0));
+    return xcr0_low;
+}
+
+// The extended feature bits of CPUID leaf 7, in EBX; none where the leaf is missing.
+[[gnu::always_inline]] BRIMVALE_LOADER_TIME_CODE inline unsigned ExtendedFeatures() {
+    unsigned eax = 0;
+    unsigned ebx = 0;
+    unsigned ecx = 0;
+    unsigned edx = 0;
+    return __get_cpuid_count(7, 0, &eax, &ebx, &ecx, &edx) != 0 ? ebx : 0;
+}
+
+}  // namespace
+
 BRIMVALE_LOADER_TIME_CODE
 bool CpuSupportsAvx() {
     unsigned eax = 0;
@@ -22,46 +43,21 @@ bool CpuSupportsAvx() {
         return false;
     }
     // XCR0 bits 1 and 2: the OS saves and restores the XMM and YMM state.
-    unsigned xcr0_low = 0;
-    unsigned xcr0_high = 0;
-    __asm__("xgetbv" : "=a"(xcr0_low), "=d"(xcr0_high) : "c"(0));
-    return (xcr0_low & 0x6U) == 0x6U;
+    return (OsSavedState() & 0x6U) == 0x6U;
 }
 
 BRIMVALE_LOADER_TIME_CODE
-bool CpuSupportsAvx2() {
-    unsigned eax = 0;
-    unsigned ebx = 0;
-    unsigned ecx = 0;
-    unsigned edx = 0;
-    return CpuSupportsAvx() && __get_cpuid_count(7, 0, &eax, &ebx, &ecx, &edx) != 0 && (ebx & bit_AVX2) != 0;
-}
+bool CpuSupportsAvx2() { return CpuSupportsAvx() && (ExtendedFeatures() & bit_AVX2) != 0; }
 
 BRIMVALE_LOADER_TIME_CODE
 bool CpuSupportsAvx512F() {
-    unsigned eax = 0;
-    unsigned ebx = 0;
-    unsigned ecx = 0;
-    unsigned edx = 0;
-    if (!CpuSupportsAvx() || __get_cpuid_count(7, 0, &eax, &ebx, &ecx, &edx) == 0 || (ebx & bit_AVX512F) == 0) {
-        return false;
-    }
     // XCR0 bits 5 to 7: the OS also saves the opmask registers and all 512
     // bits of all 32 vector registers.
-    unsigned xcr0_low = 0;
-    unsigned xcr0_high = 0;
-    __asm__("xgetbv" : "=a"(xcr0_low), "=d"(xcr0_high) : "c"(0));
-    return (xcr0_low & 0xe6U) == 0xe6U;
+    return CpuSupportsAvx() && (ExtendedFeatures() & bit_AVX512F) != 0 && (OsSavedState() & 0xe6U) == 0xe6U;
 }
 
 BRIMVALE_LOADER_TIME_CODE
-bool CpuSupportsAvx512Dq() {
-    unsigned eax = 0;
-    unsigned ebx = 0;
-    unsigned ecx = 0;
-    unsigned edx = 0;
-    return CpuSupportsAvx512F() && __get_cpuid_count(7, 0, &eax, &ebx, &ecx, &edx) != 0 && (ebx & bit_AVX512DQ) != 0;
-}
+bool CpuSupportsAvx512Dq() { return CpuSupportsAvx512F() && (ExtendedFeatures() & bit_AVX512DQ) != 0; }
 
 BRIMVALE_LOADER_TIME_CODE
 bool CpuSplits256BitOperations() {
