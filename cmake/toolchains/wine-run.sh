@@ -4,7 +4,8 @@
 # Usage: wine-run.sh PREFIX PROGRAM [ARGS...]
 prefix=$1
 shift
-export WINEPREFIX="$prefix" WINEARCH=win64 WINEDEBUG=-all
+# Silent but for the one error wine-start.sh looks for.
+export WINEPREFIX="$prefix" WINEARCH=win64 WINEDEBUG=-all,err+virtual
 # No menu entries, and no offer to download the .NET or HTML engines.
 export WINEDLLOVERRIDES="winemenubuilder.exe=d;mscoree=;mshtml="
 unset DISPLAY WAYLAND_DISPLAY
@@ -16,4 +17,5 @@ flock "$prefix.lock" sh -c \
   echo "wine-run.sh: cannot create the Wine prefix $prefix" >&2
   exit 1
 }
-exec /bin/sh "$(dirname "$0")/run-proven.sh" wine "$@"
+here=$(dirname "$0")
+exec /bin/sh "$here/run-proven.sh" /bin/sh "$here/wine-start.sh" "$@"
