@@ -17,5 +17,10 @@ flock "$prefix.lock" sh -c \
   echo "wine-run.sh: cannot create the Wine prefix $prefix" >&2
   exit 1
 }
+# One Wine server for the whole run, kept for 30 s after its last program
+# ends: one that shuts down after the usual 3 idle seconds can do so while
+# the next test connects, and that test dies with "recvmsg: Connection reset
+# by peer". If a server is running already, this returns at once.
+wineserver -p30 </dev/null >/dev/null 2>&1
 here=$(dirname "$0")
 exec /bin/sh "$here/run-proven.sh" /bin/sh "$here/wine-start.sh" "$@"
