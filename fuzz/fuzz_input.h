@@ -134,10 +134,15 @@ private:
 // The answer of `query` in a thread with the exceptions in `traps` unmasked.
 // Whatever the answer, the call must deliver no signal (a SIGFPE ends the
 // run) and hand back the floating-point environment bit for bit.
+// Some platforms (many aarch64 cores, QEMU) cannot trap at all: there the
+// query runs as with every exception masked, which the checks before cover.
 template <typename Query>
 bool AnswerWithTrapsUnmasked(int traps, Query query) {
     feclearexcept(FE_ALL_EXCEPT);
-    feenableexcept(traps);
+    if (feenableexcept(traps) == -1) {
+        fedisableexcept(FE_ALL_EXCEPT);
+        return query();
+    }
     const brimvale_test::FpState before = brimvale_test::CurrentFpState();
     const bool answer = query();
     const brimvale_test::FpState after = brimvale_test::CurrentFpState();
