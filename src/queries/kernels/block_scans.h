@@ -47,8 +47,9 @@ inline void PrefetchAhead(const void* at, const void* last) {
 }
 
 // Lanes: kBlock points per test; unsigned CertainlyOffLanes(const Vec3*),
-// a bit per point the prefilter clears, all kBlock bits when it clears the
-// whole block; and bool AnyOnPlane(const Vec3*), the exact test of a block.
+// all kBlock bits set exactly when the prefilter clears the whole block (the
+// x86 lanes give a bit per point cleared; only a whole block counts here);
+// and bool AnyOnPlane(const Vec3*), the exact test of a block.
 template <typename Lanes>
 [[gnu::noinline]] bool ScanPointsInBlocks(const ScanPlane& plane, const Vec3* points, int32_t count) {
     constexpr std::size_t kBlockBytes = Lanes::kBlock * sizeof(Vec3);

@@ -5,7 +5,8 @@
 // flags tell it (the disassembly check of the module proves it).
 //
 // Points: eight a block, from two structured loads that deinterleave four
-// points each; the prefilter of point_prefilter.h, then the exact test.
+// points each; the prefilter of point_prefilter.h on the patterns' high
+// halves, then the exact test.
 // Strips: four vertices a block, each projected once from a 16-byte load of
 // its record; the band and edge prefilters of strip_prefilter.h, then each
 // lane tests one edge as the plain scan does, its division included.
@@ -27,6 +28,14 @@
 // test 2 |d'| > T on a plane scaled by 2^17 rather than 2^16, and with every
 // term of the bound doubled but T the chain still closes:
 // 0.41 m + 2^-18 |o'| + 2^-123 < max(m, B).
+//
+// They compare only the high 16 bits of the patterns (sign, exponent and
+// seven fraction bits), eight points a vector: a high half of |d| above
+// the greatest of those of |x|, |y|, |z| and B puts |d|'s pattern at or
+// above that half plus one, times 2^16, which is above every one of the
+// four patterns. So the test is |d| > T' for a T' >= T, which only clears
+// fewer points (T' exceeds T by at most 2^-7 of it), and the cap works as
+// before on the halves: a cleared point's T is below 2^109.
 //
 // Overflow is the one thing a direction changes: rounding toward zero, or
 // toward the infinity of the other sign, makes it the largest finite value
@@ -56,6 +65,10 @@ namespace {
 // The bound of a prefilter plane whose test is off (point_prefilter.h).
 constexpr uint32_t kPrefilterOffBits = 0x7fffffffU;
 
+// The high 16 bits of a binary32 pattern, which the point prefilter compares.
+constexpr uint16_t HighHalf(uint32_t bits) { return static_cast<uint16_t>(bits >> 16); }
+constexpr uint16_t kCapHigh = HighHalf(uint32_t{kPrefilterCapBits});
+
 template <typename Bits, typename Value>
 inline Bits BitsOf(Value value) {
     static_assert(sizeof(Bits) == sizeof(Value));
@@ -77,8 +90,8 @@ struct NeonPointLanes {
           coarse_nx(vdupq_n_f32(Doubled(coarse.nx, coarse))),
           coarse_ny(vdupq_n_f32(Doubled(coarse.ny, coarse))),
           coarse_nz(vdupq_n_f32(Doubled(coarse.nz, coarse))),
-          coarse_offset(vdupq_n_f32(Doubled(coarse.offset, coarse))),
-          coarse_bound(vdupq_n_u32(BitsOf<uint32_t>(coarse.bound))) {}
+          coarse_negated_offset(vdupq_n_f32(-Doubled(coarse.offset, coarse))),
+          coarse_bound(vdupq_n_u16(HighHalf(BitsOf<uint32_t>(coarse.bound)))) {}
 
     // Doubling is exact while the test is on (|o'| < 2^127); when it is off
     // the values are never used, and zeros raise nothing.
@@ -86,41 +99,44 @@ struct NeonPointLanes {
         return BitsOf<uint32_t>(coarse.bound) == kPrefilterOffBits ? 0.0f : 2.0f * value;
     }
 
-    // A bit for each of the 8 points the prefilter clears.
+    // kAllLanes when the prefilter clears all 8 points, else 0.
     unsigned CertainlyOffLanes(const Vec3* points) const {
-        const uint32x4_t first = CertainlyOff(vld3q_f32(&points[0].x));
-        const uint32x4_t second = CertainlyOff(vld3q_f32(&points[4].x));
-        // The lanes are all ones or all zeros: their low halves say as much.
-        const uint16x8_t both = vuzp1q_u16(vreinterpretq_u16_u32(first), vreinterpretq_u16_u32(second));
-        const uint16x8_t lane_bits = {1, 2, 4, 8, 16, 32, 64, 128};
-        return vaddvq_u16(vandq_u16(both, lane_bits));
-    }
-
-    // All ones for each of 4 points that |d| > T clears. Only the products
-    // and sums of d are floating-point arithmetic: the magnitudes clear the
-    // sign bit, and the maximum and the comparison work on bit patterns,
-    // where magnitudes order as their values do; none raises anything on a
-    // NaN.
-    uint32x4_t CertainlyOff(float32x4x3_t c) const {
-        const float32x4_t distance = vaddq_f32(
-            vaddq_f32(vaddq_f32(vmulq_f32(coarse_nz, c.val[2]), vmulq_f32(coarse_ny, c.val[1])),
-                      vmulq_f32(coarse_nx, c.val[0])),
-            coarse_offset);
-        const uint32x4_t threshold = vmaxq_u32(
-            vmaxq_u32(vmaxq_u32(MagnitudeBits(c.val[0]), MagnitudeBits(c.val[1])), MagnitudeBits(c.val[2])),
-            coarse_bound);
+        const float32x4x3_t first = vld3q_f32(&points[0].x);
+        const float32x4x3_t second = vld3q_f32(&points[4].x);
         // Capped, so that a T at or above the cap is never exceeded; below
         // it an infinite or NaN |d| is the cap, and the point far off.
-        const uint32x4_t magnitude = vminq_u32(MagnitudeBits(distance), vdupq_n_u32(uint32_t{kPrefilterCapBits}));
-        return vcgtq_u32(magnitude, threshold);
+        const uint16x8_t distance =
+            vminq_u16(HighHalves(DistanceMagnitude(first), DistanceMagnitude(second)), vdupq_n_u16(kCapHigh));
+        const uint16x8_t threshold = vmaxq_u16(
+            vmaxq_u16(vmaxq_u16(MagnitudeHighHalves(first.val[0], second.val[0]),
+                                MagnitudeHighHalves(first.val[1], second.val[1])),
+                      MagnitudeHighHalves(first.val[2], second.val[2])),
+            coarse_bound);
+        return vminvq_u16(vcgtq_u16(distance, threshold)) != 0 ? kAllLanes : 0U;
     }
 
-    // The magnitude's pattern. FABS only clears the sign bit: it raises
-    // nothing and flushes nothing (a host's FPCR.AH may keep a NaN's sign,
-    // which puts its pattern above the cap all the same). Unlike a shift,
-    // it runs on either vector pipe of a Neoverse core, and unlike a clear of
-    // the bit by immediate it leaves its operand for the products.
-    static uint32x4_t MagnitudeBits(float32x4_t v) { return vreinterpretq_u32_f32(vabsq_f32(v)); }
+    static constexpr unsigned kAllLanes = (1U << kBlock) - 1;
+
+    // |d| for 4 points. FABD rounds the difference s - (-2o') exactly as
+    // the sum s + 2o' is rounded, in every direction, with the same flags,
+    // and then only clears the sign bit (or, under FPCR.AH, leaves a NaN's,
+    // whose pattern is above the cap all the same).
+    float32x4_t DistanceMagnitude(float32x4x3_t c) const {
+        return vabdq_f32(vaddq_f32(vaddq_f32(vmulq_f32(coarse_nz, c.val[2]), vmulq_f32(coarse_ny, c.val[1])),
+                                   vmulq_f32(coarse_nx, c.val[0])),
+                         coarse_negated_offset);
+    }
+
+    // The high 16 bits of 4 + 4 patterns: lanes 0-3 from a, 4-7 from b.
+    static uint16x8_t HighHalves(float32x4_t a, float32x4_t b) {
+        return vuzp2q_u16(vreinterpretq_u16_f32(a), vreinterpretq_u16_f32(b));
+    }
+
+    // The same of the magnitudes: an integer AND clears the sign bit, which
+    // raises nothing and flushes nothing.
+    static uint16x8_t MagnitudeHighHalves(float32x4_t a, float32x4_t b) {
+        return vandq_u16(HighHalves(a, b), vdupq_n_u16(0x7fff));
+    }
 
     // The exact test of 8 points.
     // Out of line, so that the prefilter keeps its registers in the hot loop.
@@ -149,8 +165,8 @@ struct NeonPointLanes {
     }
 
     float64x2_t nx, ny, nz, offset;
-    float32x4_t coarse_nx, coarse_ny, coarse_nz, coarse_offset;
-    uint32x4_t coarse_bound;  // B's pattern, or one above every finite pattern when the test is off
+    float32x4_t coarse_nx, coarse_ny, coarse_nz, coarse_negated_offset;
+    uint16x8_t coarse_bound;  // B's high half, or one above every finite one when the test is off
 };
 
 
