@@ -200,10 +200,11 @@ template <typename Record>
     return AnswerPlainly(before, plain_query, reference, records, count);
 }
 
-// The whole queries: nothing for an empty scan (plain_scans.h), else the
-// plane in this kernel's instruction set, then the plain loop or the blocks.
-template <typename Lanes>
-[[gnu::always_inline]] inline bool QueryPointsWith(const Tri* reference, const Vec3* points, int32_t count) {
+// The whole queries around a kernel's scan of the blocks: nothing for an
+// empty scan (plain_scans.h), else the plane in this kernel's instruction
+// set, then the plain loop or the blocks.
+template <bool (*kBlocks)(const ScanPlane&, const Vec3*, int32_t)>
+[[gnu::always_inline]] inline bool QueryPointsThrough(const Tri* reference, const Vec3* points, int32_t count) {
     if (ReadsNoPoint(count)) {
         return false;
     }
@@ -211,11 +212,11 @@ template <typename Lanes>
     if (count < kShortestVectorPointScan) {
         return ScanPointsPlain(plane, points, count);
     }
-    return WithPlainFlags(ScanPointsInBlocks<Lanes>, kernels::scalar::QueryPoints, plane, reference, points, count);
+    return WithPlainFlags(kBlocks, kernels::scalar::QueryPoints, plane, reference, points, count);
 }
 
-template <typename Lanes>
-[[gnu::always_inline]] inline bool QueryStripWith(const Tri* reference, const TriVertex* strip, int32_t count) {
+template <bool (*kBlocks)(const ScanPlane&, const TriVertex*, int32_t)>
+[[gnu::always_inline]] inline bool QueryStripThrough(const Tri* reference, const TriVertex* strip, int32_t count) {
     if (ReadsNoVertex(count)) {
         return false;
     }
@@ -223,7 +224,7 @@ template <typename Lanes>
     if (count < kShortestVectorStrip) {
         return ScanStripPlain(plane, strip, count);
     }
-    return WithPlainFlags(ScanStripInBlocks<Lanes>, kernels::scalar::QueryStrip, plane, reference, strip, count);
+    return WithPlainFlags(kBlocks, kernels::scalar::QueryStrip, plane, reference, strip, count);
 }
 
 }  // namespace
@@ -238,12 +239,12 @@ template <typename Lanes>
         return ScanPointsWith<PointLanes>(plane, points, count);                                 \
     }                                                                                            \
     bool QueryPoints(const Tri* reference, const Vec3* points, int32_t count) {                  \
-        return QueryPointsWith<PointLanes>(reference, points, count);                            \
+        return QueryPointsThrough<ScanPointsInBlocks<PointLanes>>(reference, points, count);      \
     }                                                                                            \
     bool ScanStrip(const ScanPlane& plane, const TriVertex* strip, int32_t count) {              \
         return ScanStripWith<StripLanes>(plane, strip, count);                                   \
     }                                                                                            \
     bool QueryStrip(const Tri* reference, const TriVertex* strip, int32_t count) {               \
-        return QueryStripWith<StripLanes>(reference, strip, count);                              \
+        return QueryStripThrough<ScanStripInBlocks<StripLanes>>(reference, strip, count);        \
     }                                                                                            \
     }

@@ -61,6 +61,8 @@ constexpr float kPrefilterScale = 0x1p16f;
 constexpr int32_t kPrefilterDoubling = 1 << 23;
 // The binary32 pattern of 2^109: a T at or above it turns the test off.
 constexpr int32_t kPrefilterCapBits = (127 + 109) << 23;
+// B's pattern on a plane whose test is off: a NaN, above every finite pattern.
+constexpr uint32_t kPrefilterOffBits = 0x7fffffffU;
 
 // The scaled plane in binary32, as the prefilter uses it.
 struct PrefilterPlane {
@@ -78,9 +80,8 @@ inline PrefilterPlane MakePrefilterPlane(const ScanPlane& plane) {
     const bool unit_normal = __builtin_islessequal(__builtin_fabsf(nx) + __builtin_fabsf(ny) + __builtin_fabsf(nz), 2.0f);
     const bool offset_in_range = __builtin_isless(__builtin_fabsf(offset), 0x1p111f);
     if (!unit_normal || !offset_in_range) {
-        const uint32_t all_ones = 0x7fffffffU;
         float off = 0.0f;
-        __builtin_memcpy(&off, &all_ones, sizeof off);
+        __builtin_memcpy(&off, &kPrefilterOffBits, sizeof off);
         return PrefilterPlane{nx, ny, nz, offset, off};
     }
     const float scaled_offset = offset * kPrefilterScale;

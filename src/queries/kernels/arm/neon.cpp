@@ -62,9 +62,6 @@
 namespace brimvale {
 namespace {
 
-// The bound of a prefilter plane whose test is off (point_prefilter.h).
-constexpr uint32_t kPrefilterOffBits = 0x7fffffffU;
-
 // The high 16 bits of a binary32 pattern, which the point prefilter compares.
 constexpr uint16_t HighHalf(uint32_t bits) { return static_cast<uint16_t>(bits >> 16); }
 constexpr uint16_t kCapHigh = HighHalf(uint32_t{kPrefilterCapBits});

@@ -12,13 +12,10 @@
 #include <cstdint>
 
 #include "brimvale.h"
-#include "geometry/tri_plane.h"
 #include "queries/kernels/block_scans.h"
 #include "queries/kernels/kernels.h"
 #include "queries/kernels/x86/avx512/point_scan.h"
 #include "queries/kernels/x86/avx512/strip_scan.h"
-#include "queries/plain_scans.h"
-#include "queries/scan_plane.h"
 
 namespace brimvale::kernels::BRIMVALE_KERNEL_NAME {
 
@@ -26,17 +23,8 @@ bool ScanPoints(const ScanPlane& plane, const Vec3* points, int32_t count) {
     return ScanPointsAvx512(plane, points, count);
 }
 
-// As the other kernels' queries (block_scans.h): nothing for an empty scan,
-// the plain loop for a short one, and the plain query's status flags.
 bool QueryPoints(const Tri* reference, const Vec3* points, int32_t count) {
-    if (ReadsNoPoint(count)) {
-        return false;
-    }
-    const ScanPlane plane = MakeScanPlane(ComputeTriPlane(reference));
-    if (count < kShortestVectorPointScan) {
-        return ScanPointsPlain(plane, points, count);
-    }
-    return WithPlainFlags(ScanPointsAvx512, kernels::scalar::QueryPoints, plane, reference, points, count);
+    return QueryPointsThrough<ScanPointsAvx512>(reference, points, count);
 }
 
 bool ScanStrip(const ScanPlane& plane, const TriVertex* strip, int32_t count) {
@@ -44,14 +32,7 @@ bool ScanStrip(const ScanPlane& plane, const TriVertex* strip, int32_t count) {
 }
 
 bool QueryStrip(const Tri* reference, const TriVertex* strip, int32_t count) {
-    if (ReadsNoVertex(count)) {
-        return false;
-    }
-    const ScanPlane plane = MakeScanPlane(ComputeTriPlane(reference));
-    if (count < kShortestVectorStrip) {
-        return ScanStripPlain(plane, strip, count);
-    }
-    return WithPlainFlags(ScanStripAvx512, kernels::scalar::QueryStrip, plane, reference, strip, count);
+    return QueryStripThrough<ScanStripAvx512>(reference, strip, count);
 }
 
 }  // namespace brimvale::kernels::BRIMVALE_KERNEL_NAME
