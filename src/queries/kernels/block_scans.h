@@ -46,14 +46,18 @@ inline void PrefetchAhead(const void* at, const void* last) {
     }
 }
 
-// Lanes: kBlock points per test; unsigned CertainlyOffLanes(const Vec3*),
-// all kBlock bits set exactly when the prefilter clears the whole block (the
-// x86 lanes give a bit per point cleared; only a whole block counts here);
-// and bool AnyOnPlane(const Vec3*), the exact test of a block.
+// Lanes: kBlock points per test; kBlocksPerTurn, 1 or 2, the blocks the hot
+// loop tests before its one branch (one where a block fills the registers);
+// unsigned CertainlyOffLanes(const Vec3*), all kBlock bits set exactly when
+// the prefilter clears the whole block (the x86 lanes give a bit per point
+// cleared; only a whole block counts here); and bool AnyOnPlane(const
+// Vec3*), the exact test of a block.
 template <typename Lanes>
 [[gnu::noinline]] bool ScanPointsInBlocks(const ScanPlane& plane, const Vec3* points, int32_t count) {
+    static_assert(Lanes::kBlocksPerTurn == 1 || Lanes::kBlocksPerTurn == 2);
     constexpr std::size_t kBlockBytes = Lanes::kBlock * sizeof(Vec3);
     constexpr unsigned kAllLanes = (1U << Lanes::kBlock) - 1;
+    constexpr int kTurn = Lanes::kBlocksPerTurn * Lanes::kBlock;
     const Lanes lanes(plane);
     const Vec3* last = points + (count - 1);
     int64_t i = 0;  // 64-bit: i + kBlock never overflows
@@ -69,21 +73,26 @@ template <typename Lanes>
         // The blocks up to the next seam, with no check each. Every lane is
         // a point before count, so any hit is the answer.
         const int64_t end = Smaller(count, i + BlocksOnPage(points + i, kBlockBytes, kBlockBytes) * Lanes::kBlock);
-        // Two blocks a turn and one branch, while the prefilter clears them;
-        // the rare pair it cannot clear takes the exact test outside the hot
+        // A turn of blocks and one branch, while the prefilter clears them;
+        // the rare turn it cannot clear takes the exact test outside the hot
         // loop, which then keeps its constants in registers.
-        while (i + 2 * Lanes::kBlock <= end) {
-            for (; i + 2 * Lanes::kBlock <= end; i += 2 * Lanes::kBlock) {
-                PrefetchAhead<2 * kBlockBytes>(points + i, last);
-                if ((lanes.CertainlyOffLanes(points + i) & lanes.CertainlyOffLanes(points + i + Lanes::kBlock)) != kAllLanes) {
+        while (i + kTurn <= end) {
+            for (; i + kTurn <= end; i += kTurn) {
+                PrefetchAhead<Lanes::kBlocksPerTurn * kBlockBytes>(points + i, last);
+                unsigned off = lanes.CertainlyOffLanes(points + i);
+                if constexpr (Lanes::kBlocksPerTurn == 2) {
+                    off &= lanes.CertainlyOffLanes(points + i + Lanes::kBlock);
+                }
+                if (off != kAllLanes) {
                     break;
                 }
             }
-            if (i + 2 * Lanes::kBlock <= end) {
-                if (lanes.AnyOnPlane(points + i) || lanes.AnyOnPlane(points + i + Lanes::kBlock)) {
+            if (i + kTurn <= end) {
+                if (lanes.AnyOnPlane(points + i) ||
+                    (Lanes::kBlocksPerTurn == 2 && lanes.AnyOnPlane(points + i + Lanes::kBlock))) {
                     return true;
                 }
-                i += 2 * Lanes::kBlock;
+                i += kTurn;
             }
         }
         for (; i + Lanes::kBlock <= end; i += Lanes::kBlock) {

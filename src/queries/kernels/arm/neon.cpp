@@ -76,6 +76,7 @@ inline Bits BitsOf(Value value) {
 
 struct NeonPointLanes {
     static constexpr int kBlock = 8;  // 96 bytes, two structured loads
+    static constexpr int kBlocksPerTurn = 2;
 
     explicit NeonPointLanes(const ScanPlane& plane) : NeonPointLanes(plane, MakePrefilterPlane(plane)) {}
 

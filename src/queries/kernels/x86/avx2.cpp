@@ -18,6 +18,7 @@ namespace {
 
 struct Avx2PointLanes {
     static constexpr int kBlock = 8;  // 96 bytes, three vectors
+    static constexpr int kBlocksPerTurn = 2;
 
     explicit Avx2PointLanes(const ScanPlane& plane) : Avx2PointLanes(plane, MakePrefilterPlane(plane)) {}
 

@@ -24,6 +24,7 @@ constexpr int32_t kInfinityHighHalf = 0x7ff00000;  // of a binary64 infinity's b
 
 struct SsePointLanes {
     static constexpr int kBlock = 4;  // 48 bytes
+    static constexpr int kBlocksPerTurn = 2;
 
     explicit SsePointLanes(const ScanPlane& plane) : SsePointLanes(plane, MakePrefilterPlane(plane)) {}
 
