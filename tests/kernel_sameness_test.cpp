@@ -330,6 +330,51 @@ TEST_P(KernelSameness, PointsAtRoundingDistanceFromThePlane) {
     EXPECT_GT(hits, 400) << "too few points landed on the plane";
 }
 
+// Integer points exactly on planes whose normal components are small odd
+// multiples of 1/16: every product and sum is exact, so the plain distance
+// is zero, but ratios such as 5/7 are not binary32 values. A prefilter that
+// works with such ratios carries their rounding into its distance, and one
+// whose margin fell short of that noise would clear the one hit of the
+// array. Every axis takes the largest component, and the solved coordinate,
+// in turn.
+TEST_P(KernelSameness, PointsOnPlanesWithInexactComponentRatios) {
+    const Kernel& k = GetParam();
+    std::mt19937 rng(16);
+    auto integer = [&](int bits) { return static_cast<int64_t>(rng() % (2u << bits)) - (int64_t{1} << bits); };
+    for (int round = 0; round < 30000; ++round) {
+        int64_t normal[3] = {1 + 2 * static_cast<int64_t>(rng() % 6), 1 + 2 * static_cast<int64_t>(rng() % 6),
+                             1 + 2 * static_cast<int64_t>(rng() % 6)};
+        const int solved = round % 3;  // the coordinate that puts the point on the plane
+        const int bits = 2 + static_cast<int>(rng() % 17);  // every coordinate below 2^24, exact
+        // Half the points lie far from the origin along one axis only, where
+        // the plane's offset dominates the distance.
+        const int free_bits = (round % 2 == 0) ? bits : 1 + static_cast<int>(rng() % 3);
+        int64_t offset = 0;
+        int64_t p[3] = {};
+        do {
+            offset = integer(bits);
+            for (int64_t& c : p) {
+                c = integer(free_bits);
+            }
+            p[solved] = 0;
+        } while ((normal[0] * p[0] + normal[1] * p[1] + normal[2] * p[2] + offset) % normal[solved] != 0);
+        p[solved] = -(normal[0] * p[0] + normal[1] * p[1] + normal[2] * p[2] + offset) / normal[solved];
+        const ScanPlane plane{normal[0] / 16.0, normal[1] / 16.0, normal[2] / 16.0, static_cast<double>(offset) / 16.0};
+        const Vec3 on_plane{static_cast<float>(p[0]), static_cast<float>(p[1]), static_cast<float>(p[2])};
+        std::vector<Vec3> points(16 + rng() % 49);
+        for (Vec3& far : points) {
+            far = Vec3{on_plane.x, on_plane.y, on_plane.z + static_cast<float>(int64_t{1} << bits) + 1.0f};
+        }
+        const size_t hit = rng() % points.size();
+        points[hit] = on_plane;
+        const auto count = static_cast<int32_t>(points.size());
+        ASSERT_TRUE(brimvale::kernels::scalar::ScanPoints(plane, points.data(), count)) << "round " << round;
+        ASSERT_TRUE(k.scan_points(plane, points.data(), count))
+            << k.name << " round " << round << ", point " << hit << " of " << count << " at (" << on_plane.x << ", "
+            << on_plane.y << ", " << on_plane.z << ")";
+    }
+}
+
 // Huge coordinates on the plane -x + y + z = Y: the binary32 sum of the
 // first two products overflows, yet the binary64 distance is exactly zero.
 // A binary32 test that took the overflow for a large distance would clear
@@ -351,32 +396,47 @@ TEST_P(KernelSameness, Binary32OverflowDoesNotHideAHit) {
     }
 }
 
+// `on_plane`, the last of arrays of 16 to 40 points, found as the plain scan
+// finds it in every rounding direction.
+void ExpectFoundInEveryRoundingDirection(const Kernel& k, const ScanPlane& plane, const Vec3& on_plane) {
+    for (const int direction : {FE_TONEAREST, FE_TOWARDZERO, FE_DOWNWARD, FE_UPWARD}) {
+        for (int n = 16; n <= 40; n += 8) {
+            std::vector<Vec3> points(static_cast<size_t>(n), Vec3{1, 1, 1});
+            points.back() = on_plane;
+            std::fesetround(direction);
+            const bool answer = k.scan_points(plane, points.data(), n);
+            const bool expected = brimvale::kernels::scalar::ScanPoints(plane, points.data(), n);
+            std::fesetround(FE_TONEAREST);
+            EXPECT_TRUE(expected);
+            EXPECT_EQ(answer, expected) << k.name << " n " << n << " rounding " << direction << " point ("
+                                        << on_plane.x << ", " << on_plane.y << ", " << on_plane.z << ")";
+        }
+    }
+}
+
 // Huge points exactly on a plane through the origin. Rounding toward zero,
 // or toward the infinity of the other sign, turns a binary32 product that
 // overflows into the largest finite value rather than an infinity; a
 // binary32 test that took the resulting finite sum for a distance would
 // clear a point the plain scan finds on the plane.
 TEST_P(KernelSameness, OverflowInAnyRoundingDirectionDoesNotHideAHit) {
-    const Kernel& k = GetParam();
     const double c = 0.57735026f;  // 1/sqrt(3) in binary32
     const ScanPlane plane{c, c, c, 0.0};
-    for (const int direction : {FE_TONEAREST, FE_TOWARDZERO, FE_DOWNWARD, FE_UPWARD}) {
-        for (int exponent = 100; exponent <= 126; exponent += 2) {
-            const float a = std::ldexp(1.0f, exponent);
-            for (const Vec3 on_plane : {Vec3{a, a, -2 * a}, Vec3{-a, -a, 2 * a}, Vec3{2 * a, -a, -a}}) {
-                for (int n = 16; n <= 40; n += 8) {
-                    std::vector<Vec3> points(static_cast<size_t>(n), Vec3{1, 1, 1});
-                    points.back() = on_plane;
-                    std::fesetround(direction);
-                    const bool answer = k.scan_points(plane, points.data(), n);
-                    const bool expected = brimvale::kernels::scalar::ScanPoints(plane, points.data(), n);
-                    std::fesetround(FE_TONEAREST);
-                    EXPECT_TRUE(expected);
-                    EXPECT_EQ(answer, expected) << k.name << " n " << n << " 2^" << exponent << " rounding " << direction;
-                }
-            }
+    for (int exponent = 100; exponent <= 126; exponent += 2) {
+        const float a = std::ldexp(1.0f, exponent);
+        for (const Vec3 on_plane : {Vec3{a, a, -2 * a}, Vec3{-a, -a, 2 * a}, Vec3{2 * a, -a, -a}}) {
+            ExpectFoundInEveryRoundingDirection(GetParam(), plane, on_plane);
         }
     }
+}
+
+// A point exactly on x + y + z = 2^123 whose first binary32 partial sum,
+// FLT_MAX + 2^123, overflows: rounding toward zero leaves FLT_MAX, the next
+// term cancels it, and what remains is a finite 2^123 where the distance is
+// zero. A test that trusted a large finite distance would clear the point.
+TEST_P(KernelSameness, AnOverflowThatCancelsDoesNotHideAHit) {
+    const float most = std::numeric_limits<float>::max();
+    ExpectFoundInEveryRoundingDirection(GetParam(), ScanPlane{1.0, 1.0, 1.0, -0x1p123}, Vec3{most, 0x1p123f, -most});
 }
 
 #if defined(BRIMVALE_TEST_FLAGS_IN_MXCSR) || defined(BRIMVALE_TEST_FLAGS_IN_FPSR)
