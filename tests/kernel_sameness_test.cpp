@@ -362,8 +362,8 @@ TEST_P(KernelSameness, PointsOnPlanesWithInexactComponentRatios) {
         const ScanPlane plane{normal[0] / 16.0, normal[1] / 16.0, normal[2] / 16.0, static_cast<double>(offset) / 16.0};
         const Vec3 on_plane{static_cast<float>(p[0]), static_cast<float>(p[1]), static_cast<float>(p[2])};
         std::vector<Vec3> points(16 + rng() % 49);
-        for (Vec3& far : points) {
-            far = Vec3{on_plane.x, on_plane.y, on_plane.z + static_cast<float>(int64_t{1} << bits) + 1.0f};
+        for (Vec3& off_plane : points) {
+            off_plane = Vec3{on_plane.x, on_plane.y, on_plane.z + static_cast<float>(int64_t{1} << bits) + 1.0f};
         }
         const size_t hit = rng() % points.size();
         points[hit] = on_plane;
