@@ -1,7 +1,9 @@
 // The NEON kernel, for every aarch64 CPU: pairs of binary64 lanes, each
-// doing exactly the plain scan's operations in its order, behind binary32
-// prefilters. The point scan is in neon/point_lanes.h, sixteen points a
-// block; the strip scan in neon/strip_lanes.h, four vertices a block.
+// doing exactly the plain scan's operations in its order, behind
+// prefilters that only ever clear records. The point scan is in
+// neon/point_lanes.h, sixteen points a block behind a binary32 test; the
+// strip scan in neon/strip_lanes.h, four vertices a block behind the band
+// and edge tests of strip_prefilter.h.
 // Nothing here may fuse a multiply-add: GCC contracts a*b+c on aarch64
 // unless told not to, and the library's flags tell it (the disassembly check
 // of the module proves it).
