@@ -32,8 +32,8 @@ struct NeonStripLanes {
           ny(vdupq_n_f64(plane.ny)),
           nz(vdupq_n_f64(plane.nz)),
           offset(vdupq_n_f64(plane.offset)),
-          band_start(vdupq_n_u64(BandPatterns(band).start)),
-          band_width(vdupq_n_u64(BandPatterns(band).width)) {}
+          band_start(vdupq_n_u32(BandPatterns(band).start)),
+          band_width(vdupq_n_u32(BandPatterns(band).width)) {}
 
     Projections Project(const TriVertex* v) const { return WithBand(ProjectPair(v), ProjectPair(v + 2)); }
 
@@ -49,38 +49,38 @@ struct NeonStripLanes {
             vmulq_f64(nx, vcvt_f64_f32(vget_low_f32(xz))));
     }
 
+    // The high words of the four distances' patterns, one unzip for the
+    // four, tested against the band at once.
     Projections WithBand(float64x2_t early, float64x2_t late) const {
-        const uint32x4_t inside = vuzp1q_u32(vreinterpretq_u32_u64(InBand(early)), vreinterpretq_u32_u64(InBand(late)));
+        const uint32x4_t high_words = vuzp2q_u32(vreinterpretq_u32_f64(vaddq_f64(early, offset)),
+                                                 vreinterpretq_u32_f64(vaddq_f64(late, offset)));
+        const uint32x4_t inside = vcltq_u32(vsubq_u32(high_words, band_start), band_width);
         const uint32x4_t lane_bits = {1, 2, 4, 8};
         return Projections{early, late, vaddvq_u32(vandq_u32(inside, lane_bits))};
     }
 
-    // The band as one range of bit patterns: a distance lies in it when
-    // its pattern minus `start` is below `width`, unsigned.
+    // The band as one range of high words: a distance lies in it when the
+    // high word of its pattern minus `start` is below `width`, unsigned.
     struct BandRange {
-        uint64_t start;
-        uint64_t width;
+        uint32_t start;
+        uint32_t width;
     };
 
-    // The band (L, H) on the side of the flip, as the patterns strictly
-    // between those of L and H with that sign: patterns of one sign order
-    // as the magnitudes do, the other sign's lie outside, and so do the
-    // infinities and NaNs beyond a finite H. An empty band (L not below H,
-    // a NaN L) is the empty range.
+    // The band (L, H) on the side of the flip, as the patterns of that sign
+    // whose high word lies strictly between those of L and H: above L's
+    // pattern, below H's. Patterns of one sign order as the magnitudes do,
+    // the other sign's lie outside, and so do the infinities and NaNs beyond
+    // a finite H. So this takes only distances the ordered comparisons
+    // would (the band loses at most 2^-20 of itself at each end), without
+    // their flag on a NaN. An empty band (L not below H, a NaN L) is the
+    // empty range.
     static BandRange BandPatterns(const StripBand& band) {
         if (!__builtin_isless(band.low, band.high)) {
             return BandRange{0, 0};
         }
-        const uint64_t low = BitsOf<uint64_t>(__builtin_copysign(band.low, band.flip));
-        const uint64_t high = BitsOf<uint64_t>(__builtin_copysign(band.high, band.flip));
-        return BandRange{low + 1, high - low - 1};
-    }
-
-    // So this takes exactly the distances the ordered comparisons would,
-    // without their flag on a NaN.
-    uint64x2_t InBand(float64x2_t projection) const {
-        const uint64x2_t distance = vreinterpretq_u64_f64(vaddq_f64(projection, offset));
-        return vcltq_u64(vsubq_u64(distance, band_start), band_width);
+        const auto low = static_cast<uint32_t>(BitsOf<uint64_t>(__builtin_copysign(band.low, band.flip)) >> 32);
+        const auto high = static_cast<uint32_t>(BitsOf<uint64_t>(__builtin_copysign(band.high, band.flip)) >> 32);
+        return high > low + 1 ? BandRange{low + 1, high - low - 1} : BandRange{0, 0};
     }
 
     // Vertex m closes edge (m-1, m) and edge (m, m-2) of triangle m-2.
@@ -143,7 +143,7 @@ struct NeonStripLanes {
     }
 
     float64x2_t nx, ny, nz, offset;
-    uint64x2_t band_start, band_width;  // BandRange
+    uint32x4_t band_start, band_width;  // BandRange
 };
 
 }  // namespace
