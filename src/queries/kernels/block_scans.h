@@ -169,17 +169,15 @@ template <typename Lanes>
 }
 
 // The one short-array test: a short array takes the plain loop, inlined
-// with the plane in registers; a longer one the blocks.
-template <typename Lanes>
+// with the plane in registers; a longer one the kernel's blocks.
+template <bool (*kBlocks)(const ScanPlane&, const Vec3*, int32_t)>
 [[gnu::always_inline]] inline bool ScanPointsWith(const ScanPlane& plane, const Vec3* points, int32_t count) {
-    return count < kShortestVectorPointScan ? ScanPointsPlain(plane, points, count)
-                                            : ScanPointsInBlocks<Lanes>(plane, points, count);
+    return count < kShortestVectorPointScan ? ScanPointsPlain(plane, points, count) : kBlocks(plane, points, count);
 }
 
-template <typename Lanes>
+template <bool (*kBlocks)(const ScanPlane&, const TriVertex*, int32_t)>
 [[gnu::always_inline]] inline bool ScanStripWith(const ScanPlane& plane, const TriVertex* strip, int32_t count) {
-    return count < kShortestVectorStrip ? ScanStripPlain(plane, strip, count)
-                                        : ScanStripInBlocks<Lanes>(plane, strip, count);
+    return count < kShortestVectorStrip ? ScanStripPlain(plane, strip, count) : kBlocks(plane, strip, count);
 }
 
 // The plain query's answer and flags, from the flags as they were before
@@ -245,13 +243,13 @@ template <bool (*kBlocks)(const ScanPlane&, const TriVertex*, int32_t)>
 #define BRIMVALE_KERNEL_OF_LANES(PointLanes, StripLanes)                                         \
     namespace brimvale::kernels::BRIMVALE_KERNEL_NAME {                                          \
     bool ScanPoints(const ScanPlane& plane, const Vec3* points, int32_t count) {                 \
-        return ScanPointsWith<PointLanes>(plane, points, count);                                 \
+        return ScanPointsWith<ScanPointsInBlocks<PointLanes>>(plane, points, count);             \
     }                                                                                            \
     bool QueryPoints(const Tri* reference, const Vec3* points, int32_t count) {                  \
         return QueryPointsThrough<ScanPointsInBlocks<PointLanes>>(reference, points, count);      \
     }                                                                                            \
     bool ScanStrip(const ScanPlane& plane, const TriVertex* strip, int32_t count) {              \
-        return ScanStripWith<StripLanes>(plane, strip, count);                                   \
+        return ScanStripWith<ScanStripInBlocks<StripLanes>>(plane, strip, count);                \
     }                                                                                            \
     bool QueryStrip(const Tri* reference, const TriVertex* strip, int32_t count) {               \
         return QueryStripThrough<ScanStripInBlocks<StripLanes>>(reference, strip, count);        \

@@ -26,8 +26,7 @@
 namespace brimvale::kernels::BRIMVALE_KERNEL_NAME {
 
 bool ScanPoints(const ScanPlane& plane, const Vec3* points, int32_t count) {
-    return count < kShortestVectorPointScan ? ScanPointsPlain(plane, points, count)
-                                            : ScanPointsNeon(plane, points, count);
+    return ScanPointsWith<ScanPointsNeon>(plane, points, count);
 }
 
 bool QueryPoints(const Tri* reference, const Vec3* points, int32_t count) {
@@ -35,7 +34,7 @@ bool QueryPoints(const Tri* reference, const Vec3* points, int32_t count) {
 }
 
 bool ScanStrip(const ScanPlane& plane, const TriVertex* strip, int32_t count) {
-    return ScanStripWith<NeonStripLanes>(plane, strip, count);
+    return ScanStripWith<ScanStripInBlocks<NeonStripLanes>>(plane, strip, count);
 }
 
 bool QueryStrip(const Tri* reference, const TriVertex* strip, int32_t count) {
