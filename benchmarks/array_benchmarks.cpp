@@ -96,6 +96,10 @@ auto AsQuery(Kernel kernel) {
     };
 }
 
+// The DLL's runs: with the features Wine 8 reports, and those Windows does.
+const std::pair<const char*, WindowsFeatures> kDllReports[] = {{"dll_as_wine", WindowsFeatures::kAsWine},
+                                                               {"dll_as_windows", WindowsFeatures::kAsWindows}};
+
 void RegisterPointContenders(const std::string& group, const std::vector<int64_t>& sizes, PointData data) {
     RegisterPointQuery(group, "plain_scalar", sizes, data, PlainPointArrayQuery);
     for (const auto& kernel : brimvale::testing::KernelsRunningHere()) {
@@ -103,16 +107,13 @@ void RegisterPointContenders(const std::string& group, const std::vector<int64_t
     }
     RegisterPointQuery(group, "module", sizes, data, LoadedModule().tri_points);
     if (WindowsDll() != nullptr) {
-        RegisterPointQuery(group, "dll_as_wine", sizes, data,
-                           [](const Tri* reference, const Vec3* points, int32_t count) {
-                               ReportWindowsFeatures(WindowsFeatures::kAsWine);
-                               return WindowsDll()->tri_points(reference, points, count);
-                           });
-        RegisterPointQuery(group, "dll_as_windows", sizes, data,
-                           [](const Tri* reference, const Vec3* points, int32_t count) {
-                               ReportWindowsFeatures(WindowsFeatures::kAsWindows);
-                               return WindowsDll()->tri_points(reference, points, count);
-                           });
+        for (const auto& [name, features] : kDllReports) {
+            RegisterPointQuery(group, name, sizes, data,
+                               [features = features](const Tri* reference, const Vec3* points, int32_t count) {
+                                   ReportWindowsFeatures(features);
+                                   return WindowsDll()->tri_points(reference, points, count);
+                               });
+        }
     }
 }
 
@@ -124,16 +125,13 @@ void RegisterStripContenders(const std::string& group, const std::vector<int64_t
     }
     RegisterStripQuery(group, "module", sizes, data, LoadedModule().tri_strip);
     if (WindowsDll() != nullptr) {
-        RegisterStripQuery(group, "dll_as_wine", sizes, data,
-                           [](const Tri* reference, const TriVertex* strip, int32_t count) {
-                               ReportWindowsFeatures(WindowsFeatures::kAsWine);
-                               return WindowsDll()->tri_strip(reference, strip, count);
-                           });
-        RegisterStripQuery(group, "dll_as_windows", sizes, data,
-                           [](const Tri* reference, const TriVertex* strip, int32_t count) {
-                               ReportWindowsFeatures(WindowsFeatures::kAsWindows);
-                               return WindowsDll()->tri_strip(reference, strip, count);
-                           });
+        for (const auto& [name, features] : kDllReports) {
+            RegisterStripQuery(group, name, sizes, data,
+                               [features = features](const Tri* reference, const TriVertex* strip, int32_t count) {
+                                   ReportWindowsFeatures(features);
+                                   return WindowsDll()->tri_strip(reference, strip, count);
+                               });
+        }
     }
 }
 
