@@ -36,13 +36,18 @@ constexpr std::uintptr_t kCacheLineBytes = 64;
 
 // One prefetch for each cache line a loop step of kStepBytes moves on by:
 // with fewer, the lines left out arrive late whenever the hardware's own
-// prefetcher falls behind.
+// prefetcher falls behind. One clamp serves them all: the first line is
+// held back far enough that the last stays at the last record. A step
+// starts at least kStepBytes before the end of the last record, so the held
+// back line is never before `at`.
 template <std::size_t kStepBytes>
 inline void PrefetchAhead(const void* at, const void* last) {
-    const auto end = reinterpret_cast<std::uintptr_t>(last);
+    static_assert(kStepBytes >= kCacheLineBytes);
+    const std::uintptr_t latest = reinterpret_cast<std::uintptr_t>(last) - (kStepBytes - kCacheLineBytes);
+    const std::uintptr_t ahead = reinterpret_cast<std::uintptr_t>(at) + kPrefetchBytes;
+    const std::uintptr_t first = ahead < latest ? ahead : latest;
     for (std::uintptr_t line = 0; line < kStepBytes; line += kCacheLineBytes) {
-        const std::uintptr_t ahead = reinterpret_cast<std::uintptr_t>(at) + kPrefetchBytes + line;
-        __builtin_prefetch(reinterpret_cast<const void*>(ahead < end ? ahead : end), 0, 3);
+        __builtin_prefetch(reinterpret_cast<const void*>(first + line), 0, 3);
     }
 }
 
