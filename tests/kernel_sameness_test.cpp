@@ -528,6 +528,28 @@ TEST_P(KernelSameness, EdgeEndingOnPlaneFoundAtEveryPosition) {
     }
 }
 
+// The last edges of a strip take their back ends from the vertices just
+// before, after a long run that the band clears: those lie 1 above the
+// floor, the first eight 16 above, and the last vertex 2^56 above. From the
+// vertex 1 above to it, t = (2^56 - 2) / (2^56 - 3) rounds to 1, a hit; from
+// one 16 above it would round to 1 + 2^-52, a miss. So a kernel that kept
+// the first vertices' projections as the ones before the tail misses it.
+TEST_P(KernelSameness, TheTailTakesTheVerticesJustBeforeIt) {
+    const Kernel& k = GetParam();
+    const Tri floor{Vertex(0, 2, 0), Vertex(1, 2, 0), Vertex(0, 2, 1)};
+    const ScanPlane plane = PlaneOf(floor);
+    for (int n = 12; n <= 48; ++n) {
+        std::vector<TriVertex> strip;
+        for (int i = 0; i < n; ++i) {
+            strip.push_back(Vertex(static_cast<float>(i % 5), i < 8 ? 18.0f : 3.0f, 0.0f));
+        }
+        strip.back().y = 0x1p56f;
+        const int32_t count = n - 3;
+        ASSERT_TRUE(brimvale::kernels::scalar::ScanStrip(plane, strip.data(), count)) << "n " << n;
+        EXPECT_TRUE(k.scan_strip(plane, strip.data(), count)) << k.name << " n " << n;
+    }
+}
+
 // A run of vertices with an infinite coordinate, at every position. An edge
 // from one of them to a finite vertex gives t = -0 or +0, a hit, although
 // both ends lie on the same side of the plane; edges between two of them

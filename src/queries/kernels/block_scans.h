@@ -110,8 +110,11 @@ template <typename Lanes>
 }
 
 // Lanes: kBlock vertices per test; a Projections record for a block's
-// vertices, holding in_band, a bit per vertex whose distance lies in the
-// strip's band (strip_prefilter.h); Project(const TriVertex*) for a block;
+// vertices; Project(const TriVertex*) for a block; the band tests of
+// strip_prefilter.h on them: ReachBackOf(block), what the blocks after it
+// need of the band, as their edges reach back to its last two vertices, and
+// AllInBand(block, reach_back) and AllInBand(block, next, reach_back), true
+// when every vertex lies in the strip's band and so do those two;
 // AnyEdgeEndingHereCrosses(previous, current) for the edges that end at the
 // block's vertices; and HistoryOf / ProjectionsOf to hand the last two
 // projections to and from the plain walk.
@@ -120,9 +123,6 @@ template <typename Lanes>
     // A block's loads: 16 bytes from each of its records.
     constexpr std::size_t kBlockSpan = (Lanes::kBlock - 1) * sizeof(TriVertex) + 16;
     constexpr std::size_t kBlockStride = Lanes::kBlock * sizeof(TriVertex);
-    constexpr unsigned kAllLanes = (1U << Lanes::kBlock) - 1;
-    // A block's edges reach back to the last two vertices of the block before.
-    constexpr unsigned kOutsideReach = (1U << (Lanes::kBlock - 2)) - 1;
     const int64_t vertices = StripVertexCount(count);
     // Fewer vertices than two blocks gain nothing from the lanes: the scalar
     // kernel, called rather than inlined, which keeps this loop's code and
@@ -133,6 +133,9 @@ template <typename Lanes>
     const Lanes lanes(plane, MakeStripBand(plane, strip[0]));
     const TriVertex* last = strip + (vertices - 1);
     typename Lanes::Projections previous = lanes.ProjectionsOf(StripHistory{});
+    // Only a block that leaves the band changes it: the hot loop tests the
+    // band on its own vertices alone.
+    auto reach_back = lanes.ReachBackOf(previous);
     int64_t k = 0;
     while (k + Lanes::kBlock <= vertices) {
         if (!OnOnePage(strip + k, kBlockSpan)) {
@@ -142,6 +145,7 @@ template <typename Lanes>
                 return true;
             }
             previous = lanes.ProjectionsOf(history);
+            reach_back = lanes.ReachBackOf(previous);
             k += Lanes::kBlock;
             continue;
         }
@@ -149,22 +153,37 @@ template <typename Lanes>
         const int64_t end = Smaller(vertices, k + BlocksOnPage(strip + k, kBlockSpan, kBlockStride) * Lanes::kBlock);
         // Two blocks a turn and one branch, while every vertex their edges
         // touch lies in the band; the rare pair outside it takes the edge
-        // tests.
-        for (; k + 2 * Lanes::kBlock <= end; k += 2 * Lanes::kBlock) {
-            PrefetchAhead<2 * kBlockStride>(strip + k, last);
-            const typename Lanes::Projections first = lanes.Project(strip + k);
-            const typename Lanes::Projections second = lanes.Project(strip + k + Lanes::kBlock);
-            if (((previous.in_band | kOutsideReach) & first.in_band & second.in_band) != kAllLanes &&
-                (lanes.AnyEdgeEndingHereCrosses(previous, first) || lanes.AnyEdgeEndingHereCrosses(first, second))) {
+        // tests outside the hot loop, which then keeps its constants in
+        // registers.
+        while (k + 2 * Lanes::kBlock <= end) {
+            typename Lanes::Projections first;
+            typename Lanes::Projections second;
+            for (; k + 2 * Lanes::kBlock <= end; k += 2 * Lanes::kBlock) {
+                PrefetchAhead<2 * kBlockStride>(strip + k, last);
+                first = lanes.Project(strip + k);
+                second = lanes.Project(strip + k + Lanes::kBlock);
+                if (!lanes.AllInBand(first, second, reach_back)) {
+                    break;
+                }
+                previous = second;
+            }
+            if (k + 2 * Lanes::kBlock > end) {
+                break;
+            }
+            if (lanes.AnyEdgeEndingHereCrosses(previous, first) || lanes.AnyEdgeEndingHereCrosses(first, second)) {
                 return true;
             }
+            reach_back = lanes.ReachBackOf(second);
             previous = second;
+            k += 2 * Lanes::kBlock;
         }
         for (; k + Lanes::kBlock <= end; k += Lanes::kBlock) {
             const typename Lanes::Projections current = lanes.Project(strip + k);
-            if (((previous.in_band | kOutsideReach) & current.in_band) != kAllLanes &&
-                lanes.AnyEdgeEndingHereCrosses(previous, current)) {
-                return true;
+            if (!lanes.AllInBand(current, reach_back)) {
+                if (lanes.AnyEdgeEndingHereCrosses(previous, current)) {
+                    return true;
+                }
+                reach_back = lanes.ReachBackOf(current);
             }
             previous = current;
         }

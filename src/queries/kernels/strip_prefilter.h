@@ -63,5 +63,28 @@ inline StripBand MakeStripBand(const ScanPlane& plane, const TriVertex& first) {
     return StripBand{low, high, __builtin_isless(distance, 0.0) ? -0.0 : 0.0};
 }
 
+// The band tests of lanes whose projections carry in_band, a bit per
+// vertex of a block of kBlock, set when its distance lies in the band. The
+// reach_back of a block is its bits with all but the last two set: the
+// block after it must have those too.
+template <int kBlock>
+struct BandBitTests {
+    static constexpr unsigned kAllVertices = (1U << kBlock) - 1;
+    static constexpr unsigned kBeforeLastTwo = (1U << (kBlock - 2)) - 1;
+
+    template <typename Projections>
+    static unsigned ReachBackOf(const Projections& block) {
+        return block.in_band | kBeforeLastTwo;
+    }
+    template <typename Projections>
+    static bool AllInBand(const Projections& block, unsigned reach_back) {
+        return (block.in_band & reach_back) == kAllVertices;
+    }
+    template <typename Projections>
+    static bool AllInBand(const Projections& block, const Projections& next, unsigned reach_back) {
+        return (block.in_band & next.in_band & reach_back) == kAllVertices;
+    }
+};
+
 }  // namespace
 }  // namespace brimvale

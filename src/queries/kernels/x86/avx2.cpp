@@ -104,7 +104,7 @@ struct Avx2PointLanes {
     __m256 coarse_nx, coarse_ny, coarse_nz, coarse_offset, coarse_bound;
 };
 
-struct Avx2StripLanes {
+struct Avx2StripLanes : BandBitTests<4> {
     static constexpr int kBlock = 4;
 
     // Of vertices m .. m+3.

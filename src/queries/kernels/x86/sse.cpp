@@ -100,7 +100,7 @@ struct SsePointLanes {
     __m128 coarse_nx, coarse_ny, coarse_nz, coarse_offset, coarse_bound;
 };
 
-struct SseStripLanes {
+struct SseStripLanes : BandBitTests<2> {
     static constexpr int kBlock = 2;
 
     // Of vertices m and m+1.

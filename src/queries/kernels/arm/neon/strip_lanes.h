@@ -24,7 +24,9 @@ struct NeonStripLanes {
     struct Projections {
         float64x2_t early;  // m, m+1
         float64x2_t late;   // m+2, m+3
-        unsigned in_band;   // a bit per vertex, as in strip_prefilter.h
+        // Per vertex, the high word of its distance's pattern less the
+        // band's start: in the band when below the band's width (BandRange).
+        uint32x4_t band_places;
     };
 
     NeonStripLanes(const ScanPlane& plane, const StripBand& band)
@@ -32,8 +34,8 @@ struct NeonStripLanes {
           ny(vdupq_n_f64(plane.ny)),
           nz(vdupq_n_f64(plane.nz)),
           offset(vdupq_n_f64(plane.offset)),
-          band_start(vdupq_n_u32(BandPatterns(band).start)),
-          band_width(vdupq_n_u32(BandPatterns(band).width)) {}
+          band_start(vdupq_n_u64(uint64_t{BandPatterns(band).start} << 32)),
+          band_width(BandPatterns(band).width) {}
 
     Projections Project(const TriVertex* v) const { return WithBand(ProjectPair(v), ProjectPair(v + 2)); }
 
@@ -49,14 +51,25 @@ struct NeonStripLanes {
             vmulq_f64(nx, vcvt_f64_f32(vget_low_f32(xz))));
     }
 
-    // The high words of the four distances' patterns, one unzip for the
-    // four, tested against the band at once.
+    // The band places of the four distances: a subtraction from each whole
+    // pattern of the start in its high word, whose high word it keeps.
     Projections WithBand(float64x2_t early, float64x2_t late) const {
-        const uint32x4_t high_words = vuzp2q_u32(vreinterpretq_u32_f64(vaddq_f64(early, offset)),
-                                                 vreinterpretq_u32_f64(vaddq_f64(late, offset)));
-        const uint32x4_t inside = vcltq_u32(vsubq_u32(high_words, band_start), band_width);
-        const uint32x4_t lane_bits = {1, 2, 4, 8};
-        return Projections{early, late, vaddvq_u32(vandq_u32(inside, lane_bits))};
+        const uint32x2_t early_places = vsubhn_u64(vreinterpretq_u64_f64(vaddq_f64(early, offset)), band_start);
+        return Projections{early, late,
+                           vsubhn_high_u64(early_places, vreinterpretq_u64_f64(vaddq_f64(late, offset)), band_start)};
+    }
+
+    // The band tests of strip_prefilter.h. reach_back is the width the
+    // next blocks' places are tested against: zero, which no place is
+    // below, when either of the two vertices before them lies outside the band.
+    uint32_t ReachBackOf(const Projections& block) const {
+        return vmaxv_u32(vget_high_u32(block.band_places)) < band_width ? band_width : 0;
+    }
+    static bool AllInBand(const Projections& block, uint32_t reach_back) {
+        return vmaxvq_u32(block.band_places) < reach_back;
+    }
+    static bool AllInBand(const Projections& block, const Projections& next, uint32_t reach_back) {
+        return vmaxvq_u32(vmaxq_u32(block.band_places, next.band_places)) < reach_back;
     }
 
     // The band as one range of high words: a distance lies in it when the
@@ -143,7 +156,8 @@ struct NeonStripLanes {
     }
 
     float64x2_t nx, ny, nz, offset;
-    uint32x4_t band_start, band_width;  // BandRange
+    uint64x2_t band_start;  // BandRange's, in the high word
+    uint32_t band_width;
 };
 
 }  // namespace
