@@ -45,9 +45,9 @@ inline void PrefetchAhead(const void* at, const void* last) {
     static_assert(kStepBytes >= kCacheLineBytes);
     const std::uintptr_t latest = reinterpret_cast<std::uintptr_t>(last) - (kStepBytes - kCacheLineBytes);
     const std::uintptr_t ahead = reinterpret_cast<std::uintptr_t>(at) + kPrefetchBytes;
-    const std::uintptr_t first = ahead < latest ? ahead : latest;
+    const std::uintptr_t first_line = ahead < latest ? ahead : latest;
     for (std::uintptr_t line = 0; line < kStepBytes; line += kCacheLineBytes) {
-        __builtin_prefetch(reinterpret_cast<const void*>(first + line), 0, 3);
+        __builtin_prefetch(reinterpret_cast<const void*>(first_line + line), 0, 3);
     }
 }
 
@@ -133,8 +133,9 @@ template <typename Lanes>
     const Lanes lanes(plane, MakeStripBand(plane, strip[0]));
     const TriVertex* last = strip + (vertices - 1);
     typename Lanes::Projections previous = lanes.ProjectionsOf(StripHistory{});
-    // Only a block that leaves the band changes it: the hot loop tests the
-    // band on its own vertices alone.
+    // What the next blocks need of the band, their edges reaching back to
+    // the two vertices before them. Only a block outside the band changes
+    // it, so the hot loop tests the band on its own vertices alone.
     auto reach_back = lanes.ReachBackOf(previous);
     int64_t k = 0;
     while (k + Lanes::kBlock <= vertices) {
