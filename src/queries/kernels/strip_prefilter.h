@@ -69,6 +69,7 @@ inline StripBand MakeStripBand(const ScanPlane& plane, const TriVertex& first) {
 // block after it must have those too.
 template <int kBlock>
 struct BandBitTests {
+    static constexpr int kBlockVertices = kBlock;
     static constexpr unsigned kAllVertices = (1U << kBlock) - 1;
     static constexpr unsigned kBeforeLastTwo = (1U << (kBlock - 2)) - 1;
 

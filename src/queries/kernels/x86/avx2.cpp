@@ -105,7 +105,7 @@ struct Avx2PointLanes {
 };
 
 struct Avx2StripLanes : BandBitTests<4> {
-    static constexpr int kBlock = 4;
+    static constexpr int kBlock = kBlockVertices;
 
     // Of vertices m .. m+3.
     struct Projections {

@@ -101,7 +101,7 @@ struct SsePointLanes {
 };
 
 struct SseStripLanes : BandBitTests<2> {
-    static constexpr int kBlock = 2;
+    static constexpr int kBlock = kBlockVertices;
 
     // Of vertices m and m+1.
     struct Projections {
