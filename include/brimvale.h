@@ -24,6 +24,8 @@
  * environment as the caller leaves it (round to nearest, subnormals kept).
  * Pointers are not checked: the caller passes valid records, as many as each
  * query states it reads. Of a TriVertex only the 12 position bytes are read.
+ * Records need no alignment: an array or a triangle may start at any byte,
+ * as in packed vertex data.
  *
  * The records are also named BrimvaleVec3, BrimvaleTriVertex and BrimvaleTri.
  * A host whose own code has a Vec3, TriVertex or Tri defines

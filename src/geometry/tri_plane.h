@@ -2,6 +2,7 @@
 #pragma once
 
 #include "brimvale.h"
+#include "geometry/positions.h"
 #include "geometry/vec3.h"
 
 namespace brimvale {
@@ -21,9 +22,10 @@ namespace {
 // reference: a reference would promise the compiler all 72 bytes, and it may
 // then widen loads into the host's bytes of v2, which may not be readable.
 inline Plane ComputeTriPlane(const Tri* tri) {
-    const Vec3 v0{tri->v0.x, tri->v0.y, tri->v0.z};
-    const Vec3 e1 = Subtract(v0, Vec3{tri->v1.x, tri->v1.y, tri->v1.z});
-    const Vec3 e2 = Subtract(v0, Vec3{tri->v2.x, tri->v2.y, tri->v2.z});
+    const TriVertex* corners = CornersOf(tri);
+    const Vec3 v0 = PositionAt(corners);
+    const Vec3 e1 = Subtract(v0, PositionAt(corners + 1));
+    const Vec3 e2 = Subtract(v0, PositionAt(corners + 2));
     Vec3 normal = CrossProduct(e1, e2);
     Normalize(normal);
     return Plane{normal, -DotProduct(v0, normal)};

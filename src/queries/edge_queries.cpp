@@ -1,5 +1,6 @@
 // The two edge-crossing entry points.
 #include "brimvale.h"
+#include "geometry/positions.h"
 #include "geometry/tri_plane.h"
 #include "queries/dispatch.h"
 #include "queries/edge_crossing.h"
@@ -13,11 +14,15 @@ namespace {
 // The single-triangle query sums the start of an edge z, x, y and its end
 // z, y, x; the orders decide the outcome when only rounding separates them.
 // Vertices go by pointer so that only their position bytes are ever read.
-double ProjectStart(const ScanPlane& plane, const TriVertex* v) {
-    return plane.nz * v->z + plane.nx * v->x + plane.ny * v->y;
+double ProjectStart(const ScanPlane& plane, const TriVertex* vertex) {
+    const Vec3 v = PositionAt(vertex);
+    return plane.nz * v.z + plane.nx * v.x + plane.ny * v.y;
 }
 
-double ProjectEnd(const ScanPlane& plane, const TriVertex* v) { return ProjectZYX(plane, v->x, v->y, v->z); }
+double ProjectEnd(const ScanPlane& plane, const TriVertex* vertex) {
+    const Vec3 v = PositionAt(vertex);
+    return ProjectZYX(plane, v.x, v.y, v.z);
+}
 
 bool EdgeOfSecondCrosses(const ScanPlane& plane, const TriVertex* start, const TriVertex* end) {
     return EdgeCrossesPlane(ProjectStart(plane, start), ProjectEnd(plane, end), plane.offset);
@@ -29,9 +34,9 @@ bool EdgeOfSecondCrosses(const ScanPlane& plane, const TriVertex* start, const T
 // included (a signal, on Linux).
 bool CheckTriTriCollision(const Tri* reference, const Tri* second) {
     const ScanPlane plane = MakeScanPlane(ComputeTriPlane(reference));
-    return EdgeOfSecondCrosses(plane, &second->v0, &second->v1) ||
-           EdgeOfSecondCrosses(plane, &second->v1, &second->v2) ||
-           EdgeOfSecondCrosses(plane, &second->v2, &second->v0);
+    const TriVertex* v = CornersOf(second);
+    return EdgeOfSecondCrosses(plane, v, v + 1) || EdgeOfSecondCrosses(plane, v + 1, v + 2) ||
+           EdgeOfSecondCrosses(plane, v + 2, v);
 }
 
 bool CheckTriTriArrayCollision(const Tri* reference, const TriVertex* strip, int32_t count) {

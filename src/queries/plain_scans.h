@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "brimvale.h"
+#include "geometry/positions.h"
 #include "queries/edge_crossing.h"
 #include "queries/scan_plane.h"
 
@@ -18,7 +19,7 @@ namespace {
 // it; a count of zero or less reads nothing.
 inline bool ScanPointsPlain(const ScanPlane& plane, const Vec3* points, int32_t count) {
     for (int32_t i = 0; i < count; ++i) {
-        const Vec3& p = points[i];
+        const Vec3 p = PositionAt(points + i);
         const double distance = ProjectZYX(plane, p.x, p.y, p.z) + plane.offset;
         // Zero of either sign, or NaN, tested quietly (a NaN raises no flag) and
         // without a branch on the sign of the data.
@@ -44,8 +45,8 @@ struct StripHistory {
 // the position bytes.
 inline bool WalkStrip(const ScanPlane& plane, const TriVertex* vertices, int64_t count, StripHistory& history) {
     for (int64_t m = 0; m < count; ++m) {
-        const TriVertex* v = vertices + m;
-        const double current = ProjectZYX(plane, v->x, v->y, v->z);
+        const Vec3 v = PositionAt(vertices + m);
+        const double current = ProjectZYX(plane, v.x, v.y, v.z);
         if (EdgeCrossesPlane(history.previous, current, plane.offset) ||
             EdgeCrossesPlane(current, history.before_previous, plane.offset)) {
             return true;

@@ -70,9 +70,10 @@ void Protect(void* start, std::size_t length, Access access) {
 
 }  // namespace
 
-GuardedBytes::GuardedBytes(const void* source, std::size_t size, Guard guard) : size_(size) {
+GuardedBytes::GuardedBytes(const void* source, std::size_t size, Guard guard, std::size_t readable_after)
+    : size_(size) {
     const std::size_t page = PageSize();
-    const std::size_t data_pages = (size + page - 1) / page;
+    const std::size_t data_pages = (size + readable_after + page - 1) / page;
     const std::size_t leading_guard = guard == Guard::kBeforeAndAfter ? page : 0;
     mapping_size_ = leading_guard + data_pages * page + page;
 
@@ -81,11 +82,12 @@ GuardedBytes::GuardedBytes(const void* source, std::size_t size, Guard guard) : 
     unsigned char* const data_start = static_cast<unsigned char*>(mapping_) + leading_guard;
     unsigned char* const data_end = data_start + data_pages * page;
     Protect(data_start, data_pages * page, Access::kReadWrite);
+    unsigned char* const copy = data_end - readable_after - size;
     if (size != 0) {
-        std::memcpy(data_end - size, source, size);
+        std::memcpy(copy, source, size);
     }
     Protect(data_start, data_pages * page, Access::kReadOnly);
-    data_ = data_end - size;
+    data_ = copy;
 }
 
 GuardedBytes::~GuardedBytes() {
@@ -99,13 +101,13 @@ GuardedBytes::GuardedBytes(GuardedBytes&& other) noexcept
     other.mapping_ = nullptr;
 }
 
-GuardedBytes GuardPoints(const std::vector<Vec3>& points) {
-    return GuardedBytes(points.data(), points.size() * sizeof(Vec3));
+GuardedBytes GuardPoints(const std::vector<Vec3>& points, std::size_t readable_after) {
+    return GuardedBytes(points.data(), points.size() * sizeof(Vec3), GuardedBytes::Guard::kAfter, readable_after);
 }
 
-GuardedBytes GuardVertexPositions(const std::vector<TriVertex>& vertices) {
+GuardedBytes GuardVertexPositions(const std::vector<TriVertex>& vertices, std::size_t readable_after) {
     const std::size_t size = vertices.empty() ? 0 : (vertices.size() - 1) * sizeof(TriVertex) + kPositionBytes;
-    return GuardedBytes(vertices.data(), size);
+    return GuardedBytes(vertices.data(), size, GuardedBytes::Guard::kAfter, readable_after);
 }
 
 GuardedBytes GuardTriPositions(const Tri& tri) { return GuardedBytes(&tri, offsetof(Tri, v2) + kPositionBytes); }

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "brimvale.h"
+#include "geometry/positions.h"
 #include "geometry/tri_plane.h"
 #include "queries/kernels/kernels.h"
 #include "queries/kernels/page_bounds.h"
@@ -67,7 +68,10 @@ template <typename Lanes>
     const Vec3* last = points + (count - 1);
     int64_t i = 0;  // 64-bit: i + kBlock never overflows
     while (i + Lanes::kBlock <= count) {
-        if (!OnOnePage(points + i, kBlockBytes)) {
+        // The blocks on the pages point i is read from, with no check each.
+        const int64_t blocks =
+            SpansBefore(points + i, kBlockBytes, kBlockBytes, ReadPagesEnd(points + i, kPositionBytes));
+        if (blocks == 0) {
             // Across a page seam, the plain way, point by point.
             if (ScanPointsPlain(plane, points + i, Lanes::kBlock)) {
                 return true;
@@ -75,9 +79,8 @@ template <typename Lanes>
             i += Lanes::kBlock;
             continue;
         }
-        // The blocks up to the next seam, with no check each. Every lane is
-        // a point before count, so any hit is the answer.
-        const int64_t end = Smaller(count, i + BlocksOnPage(points + i, kBlockBytes, kBlockBytes) * Lanes::kBlock);
+        // Every lane is a point before count, so any hit is the answer.
+        const int64_t end = Smaller(count, i + blocks * Lanes::kBlock);
         // A turn of blocks and one branch, while the prefilter clears them;
         // the rare turn it cannot clear takes the exact test outside the hot
         // loop, which then keeps its constants in registers.
@@ -130,7 +133,7 @@ template <typename Lanes>
     if (vertices < 2 * Lanes::kBlock) {
         return kernels::scalar::ScanStrip(plane, strip, count);
     }
-    const Lanes lanes(plane, MakeStripBand(plane, strip[0]));
+    const Lanes lanes(plane, MakeStripBand(plane, strip));
     const TriVertex* last = strip + (vertices - 1);
     typename Lanes::Projections previous = lanes.ProjectionsOf(StripHistory{});
     // What the next blocks need of the band, their edges reaching back to
@@ -139,7 +142,10 @@ template <typename Lanes>
     auto reach_back = lanes.ReachBackOf(previous);
     int64_t k = 0;
     while (k + Lanes::kBlock <= vertices) {
-        if (!OnOnePage(strip + k, kBlockSpan)) {
+        // The blocks on the pages vertex k's position is read from, with no
+        // check each.
+        const int64_t blocks = SpansBefore(strip + k, kBlockSpan, kBlockStride, ReadPagesEnd(strip + k, kPositionBytes));
+        if (blocks == 0) {
             // Across a page seam, the plain way: in order, position bytes only.
             StripHistory history = lanes.HistoryOf(previous);
             if (WalkStrip(plane, strip + k, Lanes::kBlock, history)) {
@@ -150,8 +156,7 @@ template <typename Lanes>
             k += Lanes::kBlock;
             continue;
         }
-        // The blocks up to the next seam, with no check each.
-        const int64_t end = Smaller(vertices, k + BlocksOnPage(strip + k, kBlockSpan, kBlockStride) * Lanes::kBlock);
+        const int64_t end = Smaller(vertices, k + blocks * Lanes::kBlock);
         // Two blocks a turn and one branch, while every vertex their edges
         // touch lies in the band; the rare pair outside it takes the edge
         // tests outside the hot loop, which then keeps its constants in

@@ -39,6 +39,7 @@
 #pragma once
 
 #include "brimvale.h"
+#include "geometry/positions.h"
 #include "queries/scan_plane.h"
 
 namespace brimvale {
@@ -56,7 +57,8 @@ struct StripBand {
     double flip;  // -0.0 when the band lies below the plane, else +0.0
 };
 
-inline StripBand MakeStripBand(const ScanPlane& plane, const TriVertex& first) {
+inline StripBand MakeStripBand(const ScanPlane& plane, const TriVertex* strip) {
+    const Vec3 first = PositionAt(strip);
     const double distance = ProjectZYX(plane, first.x, first.y, first.z) + plane.offset;
     const double low = __builtin_fabs(distance) * 0x1p-20;
     const double high = __builtin_isless(low, 0x1p983) ? low * 0x1p40 : kLargestDouble;

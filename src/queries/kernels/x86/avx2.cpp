@@ -7,6 +7,7 @@
 #include <immintrin.h>
 
 #include "brimvale.h"
+#include "geometry/positions.h"
 #include "queries/kernels/block_scans.h"
 #include "queries/kernels/point_prefilter.h"
 #include "queries/kernels/strip_prefilter.h"
@@ -85,7 +86,7 @@ struct Avx2PointLanes {
     };
 
     static Columns Load(const Vec3* points) {
-        const float* f = &points->x;
+        const float* f = FloatsAt(points);
         const __m256 m0 = LoadHalves(f + 0, f + 12);  // x0 y0 z0 x1
         const __m256 m1 = LoadHalves(f + 4, f + 16);  // y1 z1 x2 y2
         const __m256 m2 = LoadHalves(f + 8, f + 20);  // z2 x3 y3 z3
@@ -125,10 +126,10 @@ struct Avx2StripLanes : BandBitTests<4> {
     // The fourth float of each load is host bytes, read only on a page the
     // plain scan reads, and discarded.
     Projections Project(const TriVertex* v) const {
-        __m128 x = _mm_loadu_ps(&v[0].x);
-        __m128 y = _mm_loadu_ps(&v[1].x);
-        __m128 z = _mm_loadu_ps(&v[2].x);
-        __m128 host = _mm_loadu_ps(&v[3].x);
+        __m128 x = _mm_loadu_ps(FloatsAt(v));
+        __m128 y = _mm_loadu_ps(FloatsAt(v + 1));
+        __m128 z = _mm_loadu_ps(FloatsAt(v + 2));
+        __m128 host = _mm_loadu_ps(FloatsAt(v + 3));
         _MM_TRANSPOSE4_PS(x, y, z, host);
         return WithBand(
             _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(nz, _mm256_cvtps_pd(z)), _mm256_mul_pd(ny, _mm256_cvtps_pd(y))),

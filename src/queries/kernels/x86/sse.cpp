@@ -11,6 +11,7 @@
 #include <emmintrin.h>
 
 #include "brimvale.h"
+#include "geometry/positions.h"
 #include "queries/kernels/block_scans.h"
 #include "queries/kernels/point_prefilter.h"
 #include "queries/kernels/strip_prefilter.h"
@@ -88,7 +89,7 @@ struct SsePointLanes {
     // shuffle away: loads are cheaper than shuffles, which compete with the
     // arithmetic.
     static Columns Load(const Vec3* points) {
-        const float* f = &points->x;
+        const float* f = FloatsAt(points);
         constexpr int kPickFirstAndLast = _MM_SHUFFLE(3, 0, 3, 0);
         return Columns{
             _mm_shuffle_ps(_mm_loadu_ps(f + 0), _mm_loadu_ps(f + 6), kPickFirstAndLast),  // x0 . . x1, x2 . . x3
@@ -121,8 +122,8 @@ struct SseStripLanes : BandBitTests<2> {
     // The host bytes in each load are read only on a page the plain scan
     // reads, and discarded.
     Projections Project(const TriVertex* v) const {
-        const __m128 first = _mm_loadu_ps(&v[0].x);
-        const __m128 second = _mm_loadu_ps(&v[1].x);
+        const __m128 first = _mm_loadu_ps(FloatsAt(v));
+        const __m128 second = _mm_loadu_ps(FloatsAt(v + 1));
         const __m128 xy = _mm_unpacklo_ps(first, second);  // x0 x1 y0 y1
         const __m128 zh = _mm_unpackhi_ps(first, second);  // z0 z1, host bytes
         return WithBand(_mm_add_pd(

@@ -55,6 +55,7 @@
 #include <cstdint>
 
 #include "brimvale.h"
+#include "geometry/positions.h"
 #include "queries/kernels/arm/neon/bits.h"
 #include "queries/kernels/block_scans.h"
 #include "queries/scan_plane.h"
@@ -153,10 +154,10 @@ struct NeonPointLanes {
 
     // kAllLanes when the prefilter clears all 16 points, else 0.
     unsigned CertainlyOffLanes(const Vec3* points) const {
-        const float32x4x3_t a = vld3q_f32(&points[0].x);
-        const float32x4x3_t b = vld3q_f32(&points[4].x);
-        const float32x4x3_t c = vld3q_f32(&points[8].x);
-        const float32x4x3_t d = vld3q_f32(&points[12].x);
+        const float32x4x3_t a = vld3q_f32(FloatsAt(points));
+        const float32x4x3_t b = vld3q_f32(FloatsAt(points + 4));
+        const float32x4x3_t c = vld3q_f32(FloatsAt(points + 8));
+        const float32x4x3_t d = vld3q_f32(FloatsAt(points + 12));
         // The four results can take consecutive registers, as a table
         // lookup needs: one lookup, where unzipping would take three.
         const uint8x16x4_t magnitudes = {{vreinterpretq_u8_f32(DistanceMagnitude(a)),
@@ -203,8 +204,10 @@ struct NeonPointLanes {
     // The exact test of 16 points.
     // Out of line, so that the prefilter keeps its registers in the hot loop.
     [[gnu::noinline]] bool AnyOnPlane(const Vec3* points) const {
-        const uint64x2_t first = vorrq_u64(HitsIn(vld3q_f32(&points[0].x)), HitsIn(vld3q_f32(&points[4].x)));
-        const uint64x2_t second = vorrq_u64(HitsIn(vld3q_f32(&points[8].x)), HitsIn(vld3q_f32(&points[12].x)));
+        const uint64x2_t first =
+            vorrq_u64(HitsIn(vld3q_f32(FloatsAt(points))), HitsIn(vld3q_f32(FloatsAt(points + 4))));
+        const uint64x2_t second =
+            vorrq_u64(HitsIn(vld3q_f32(FloatsAt(points + 8))), HitsIn(vld3q_f32(FloatsAt(points + 12))));
         const uint64x2_t hits = vorrq_u64(first, second);
         return vmaxvq_u32(vreinterpretq_u32_u64(hits)) != 0;
     }

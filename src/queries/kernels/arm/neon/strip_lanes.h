@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "brimvale.h"
+#include "geometry/positions.h"
 #include "queries/kernels/arm/neon/bits.h"
 #include "queries/kernels/strip_prefilter.h"
 #include "queries/plain_scans.h"
@@ -42,8 +43,8 @@ struct NeonStripLanes {
     // 16 bytes from each record: its position, and 4 host bytes that are
     // read only on a page the plain scan reads, and never computed with.
     float64x2_t ProjectPair(const TriVertex* v) const {
-        const float32x4_t first = vld1q_f32(&v[0].x);
-        const float32x4_t second = vld1q_f32(&v[1].x);
+        const float32x4_t first = vld1q_f32(FloatsAt(v));
+        const float32x4_t second = vld1q_f32(FloatsAt(v + 1));
         const float32x4_t xz = vtrn1q_f32(first, second);  // x0 x1 z0 z1
         const float32x4_t yh = vtrn2q_f32(first, second);  // y0 y1, host bytes
         return vaddq_f64(

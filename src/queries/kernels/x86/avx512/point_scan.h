@@ -19,6 +19,7 @@
 #include <cstdint>
 
 #include "brimvale.h"
+#include "geometry/positions.h"
 #include "queries/kernels/kernels.h"
 #include "queries/kernels/page_bounds.h"
 #include "queries/kernels/point_prefilter.h"
@@ -99,7 +100,7 @@ struct Avx512PointLanes {
     template <typename Loads = WholeLoads>
     static Raw Load(const Vec3* points) {
         __m512 v[3];
-        Loads::Get(&points->x, v);
+        Loads::Get(FloatsAt(points), v);
         Raw r{v[0], v[1], v[2]};
         KeepInRegisters(r.a, r.b, r.c);
         return r;
@@ -219,8 +220,9 @@ bool ScanPointsInSteps(const Avx512PointLanes& lanes, const ScanPlane& plane, co
             i = place.end;
             continue;
         }
-        // The whole steps up to the next seam, with no check each.
-        const int64_t on_page = BlocksOnPage(&points[i].z, kStepBytes - 8, kStepBytes) * kStep;
+        // The whole steps on the pages point i is read from, with no check each.
+        const int64_t on_page =
+            SpansBefore(points + i, kStepBytes, kStepBytes, ReadPagesEnd(points + i, kPositionBytes)) * kStep;
         const int64_t end = i + Least(on_page, (count - i) / kStep * kStep);
         // The hot loops keep nothing for the step they stop at, which the
         // exact test outside them loads again: live across the call, its

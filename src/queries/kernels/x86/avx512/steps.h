@@ -64,7 +64,7 @@ inline StepPlace PlaceStep(const void* records, int64_t next, int64_t count, std
                            std::size_t first_bytes, int64_t step) {
     const auto base = reinterpret_cast<std::uintptr_t>(records);
     const std::uintptr_t reach_end =
-        ((base + static_cast<std::uintptr_t>(next) * record_bytes + first_bytes - 1) / kPageBytes + 1) * kPageBytes;
+        ReadPagesEnd(static_cast<const char*>(records) + static_cast<std::uintptr_t>(next) * record_bytes, first_bytes);
     const auto fitting = static_cast<int64_t>((reach_end - base) / record_bytes);  // records wholly before it
     const int64_t end = Least(count, Least(fitting, next + step));
     return StepPlace{end - step, end};

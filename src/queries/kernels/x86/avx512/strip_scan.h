@@ -33,6 +33,7 @@
 #include <cstdint>
 
 #include "brimvale.h"
+#include "geometry/positions.h"
 #include "queries/kernels/kernels.h"
 #include "queries/kernels/page_bounds.h"
 #include "queries/kernels/point_prefilter.h"
@@ -183,7 +184,7 @@ struct Avx512StripLanes {
     template <typename Loads = WholeLoads>
     static Raw Load(const TriVertex* v) {
         Raw raw;
-        Loads::Get(&v->x, raw.r);
+        Loads::Get(FloatsAt(v), raw.r);
         KeepInRegisters(raw.r[0], raw.r[1], raw.r[2]);
         KeepInRegisters(raw.r[3], raw.r[4], raw.r[5]);
         return raw;
@@ -330,7 +331,8 @@ struct Avx512StripLanes {
 
 // Whether the coordinates of a vertex could raise a flag beyond inexact in
 // the plain scan: a NaN, an infinity or a subnormal. Decided on the bits.
-inline bool RaisesFlags(const TriVertex& v) {
+inline bool RaisesFlags(const TriVertex* vertex) {
+    const Vec3 v = PositionAt(vertex);
     const float coordinates[3] = {v.x, v.y, v.z};
     bool raises = false;
     for (float f : coordinates) {
@@ -355,7 +357,7 @@ struct StripScan {
         if (m < 0) {
             return __builtin_nan("");
         }
-        const TriVertex& v = strip[m];
+        const Vec3 v = PositionAt(strip + m);
         return ProjectZYX(plane, v.x, v.y, v.z);
     }
 
@@ -375,7 +377,7 @@ struct StripScan {
 
     [[gnu::noinline]] bool Exact(const StripColumns& c, int64_t k, unsigned lo, unsigned hi) const {
         unsigned raising = unsigned{Avx512StripLanes::FlagRaising(c)} << 2;
-        raising |= (k >= 2 && RaisesFlags(strip[k - 2]) ? 1U : 0U) | (k >= 1 && RaisesFlags(strip[k - 1]) ? 2U : 0U);
+        raising |= (k >= 2 && RaisesFlags(strip + (k - 2)) ? 1U : 0U) | (k >= 1 && RaisesFlags(strip + (k - 1)) ? 2U : 0U);
         // Vertices lo - 2 to hi - 1 take part in the edges tested.
         if ((raising & (((1U << (hi + 2)) - 1) & ~((1U << lo) - 1))) != 0) {
             StripHistory history{ProjectionOf(k + lo - 2), ProjectionOf(k + lo - 1)};
@@ -388,12 +390,12 @@ struct StripScan {
 };
 
 // Vertex m, before the strip's start none.
-inline bool RaisesFlags(const StripScan& scan, int64_t m) { return m >= 0 && RaisesFlags(scan.strip[m]); }
+inline bool RaisesFlags(const StripScan& scan, int64_t m) { return m >= 0 && RaisesFlags(scan.strip + m); }
 
 template <bool kFar, typename Loads>
 bool ScanStripInSteps(StripScan& scan, int64_t& exact_steps) {
     constexpr int64_t kStep = kAvx512StripStep;
-    const char* last_byte = reinterpret_cast<const char*>(&scan.strip[scan.vertices - 1].z) + sizeof(float) - 1;
+    const char* last_byte = reinterpret_cast<const char*>(scan.strip + (scan.vertices - 1)) + (kPositionBytes - 1);
     const Avx512StripLanes& lanes = scan.lanes;
     int64_t k = 0;
     ExactRuns exact(kStep);
@@ -437,8 +439,11 @@ bool ScanStripInSteps(StripScan& scan, int64_t& exact_steps) {
             k = place.end;
             continue;
         }
-        // The whole steps up to the next seam, with no check each.
-        const int64_t on_page = BlocksOnPage(&scan.strip[k].z, kStripStepBytes - 8, kStripStepBytes) * kStep;
+        // The whole steps on the pages vertex k's position is read from, with
+        // no check each.
+        const int64_t on_page =
+            SpansBefore(scan.strip + k, kStripStepBytes, kStripStepBytes, ReadPagesEnd(scan.strip + k, kPositionBytes)) *
+            kStep;
         const int64_t end = k + Least(on_page, (scan.vertices - k) / kStep * kStep);
         // As in the point scan, the step the hot loop stops at is loaded again.
         if (exact.Cover(k)) {
@@ -518,7 +523,7 @@ bool ScanStripAvx512(const ScanPlane& plane, const TriVertex* strip, int32_t cou
     const int64_t vertices = StripVertexCount(count);
     const int64_t bytes = vertices * int64_t{sizeof(TriVertex)};
     if (bytes < kStreamFromBytes) {
-        const Avx512StripLanes lanes(plane, MakeStripBand(plane, strip[0]));
+        const Avx512StripLanes lanes(plane, MakeStripBand(plane, strip));
         StripScan scan{plane, lanes, strip, vertices, 3U};
         int64_t exact_steps = 0;
         return bytes < kFarPrefetchFromBytes ? ScanStripInSteps<false, WholeLoads>(scan, exact_steps)
