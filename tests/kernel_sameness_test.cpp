@@ -35,11 +35,17 @@
 #include "support/float_bits.h"
 #include "support/fp_flags.h"
 #include "support/kernel_test.h"
+#include "support/adversarial.h"
 #include "support/records.h"
 
 namespace {
 
+using brimvale_test::Adversarial;
+using brimvale_test::OnPlaneInExactArithmetic;
+using brimvale_test::PointNear;
 using brimvale_test::PositionOf;
+using brimvale_test::Reference;
+using brimvale_test::StripVertexNear;
 
 // A vertex whose host bytes are not zero, which no answer may depend on.
 TriVertex Vertex(float x, float y, float z) { return brimvale_test::Vertex(x, y, z, 0xA5); }
@@ -48,100 +54,6 @@ using brimvale::testing::FromBits;
 
 using brimvale::ScanPlane;
 using brimvale::testing::Kernel;
-
-// Values that stress the arithmetic: specials, extremes and small integers.
-float Adversarial(std::mt19937& rng) {
-    static const float kSpecial[] = {
-        0.0f, -0.0f, 1.0f, -1.0f, 2.0f, 0.5f,
-        std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
-        std::numeric_limits<float>::quiet_NaN(), FromBits(0x7fa00001u) /* signalling NaN */,
-        FromBits(0xffc12345u) /* NaN with payload and sign */,
-        std::numeric_limits<float>::denorm_min(), -std::numeric_limits<float>::denorm_min(),
-        std::numeric_limits<float>::min(), std::numeric_limits<float>::max(), -std::numeric_limits<float>::max(),
-        1e-23f, 1.9e19f,
-    };
-    switch (rng() % 4) {
-        case 0:
-            return kSpecial[rng() % (sizeof kSpecial / sizeof kSpecial[0])];
-        case 1:
-            return FromBits(static_cast<uint32_t>(rng()));
-        default:
-            return static_cast<float>(static_cast<int>(rng() % 9) - 4);
-    }
-}
-
-// Reference triangles: axis-aligned, sloped, degenerate and random.
-Tri Reference(std::mt19937& rng) {
-    auto small = [&] { return static_cast<float>(static_cast<int>(rng() % 11) - 5); };
-    switch (rng() % 5) {
-        case 0:
-            return Tri{Vertex(0, 2, 0), Vertex(1, 2, 0), Vertex(0, 2, 1)};
-        case 1:
-            return Tri{Vertex(0, 0, 0), Vertex(1, 0, 0), Vertex(0, 1, 1)};
-        case 2:
-            return Tri{Vertex(small(), small(), small()), Vertex(small(), small(), small()),
-                       Vertex(small(), small(), small())};
-        case 3:
-            return Tri{Vertex(0, 0, 0), Vertex(1, 1, 1), Vertex(2, 2, 2)};
-        default:
-            return Tri{Vertex(Adversarial(rng), Adversarial(rng), Adversarial(rng)),
-                       Vertex(Adversarial(rng), Adversarial(rng), Adversarial(rng)),
-                       Vertex(Adversarial(rng), Adversarial(rng), Adversarial(rng))};
-    }
-}
-
-// An integer combination of the reference's vertices: on its plane in
-// exact arithmetic, so rounding, and the order of summation, decide.
-Vec3 OnPlaneInExactArithmetic(const Tri& reference, std::mt19937& rng) {
-    const Vec3 a = PositionOf(reference.v0);
-    const Vec3 b = PositionOf(reference.v1);
-    const Vec3 c = PositionOf(reference.v2);
-    const float u = static_cast<float>(static_cast<int>(rng() % 5) - 2);
-    const float w = static_cast<float>(static_cast<int>(rng() % 5) - 2);
-    return Vec3{a.x + u * (b.x - a.x) + w * (c.x - a.x), a.y + u * (b.y - a.y) + w * (c.y - a.y),
-                a.z + u * (b.z - a.z) + w * (c.z - a.z)};
-}
-
-// A point drawn to lie on, next to, or far from the reference's plane.
-Vec3 PointNear(const Tri& reference, std::mt19937& rng) {
-    const TriVertex* corners[] = {&reference.v0, &reference.v1, &reference.v2};
-    Vec3 p = PositionOf(*corners[rng() % 3]);
-    switch (rng() % 5) {
-        case 4:
-            return OnPlaneInExactArithmetic(reference, rng);
-        case 0:
-            return p;  // a vertex of the reference: often exactly on its plane
-        case 1:
-            p.y = std::nextafter(p.y, std::numeric_limits<float>::infinity());  // one ulp off
-            return p;
-        case 2:
-            p.x += static_cast<float>(static_cast<int>(rng() % 7) - 3);  // slides along an axis-aligned plane
-            p.z -= static_cast<float>(static_cast<int>(rng() % 7) - 3);
-            return p;
-        default:
-            return Vec3{Adversarial(rng), Adversarial(rng), Adversarial(rng)};
-    }
-}
-
-// A strip vertex on the reference plane (integer combination of its
-// vertices), next to it, or anywhere.
-TriVertex StripVertexNear(const Tri& reference, std::mt19937& rng) {
-    const Vec3 a = PositionOf(reference.v0);
-    switch (rng() % 4) {
-        case 0: {
-            const Vec3 p = OnPlaneInExactArithmetic(reference, rng);
-            return Vertex(p.x, p.y, p.z);
-        }
-        case 1: {
-            const Vec3 p = PointNear(reference, rng);
-            return Vertex(p.x, p.y, p.z);
-        }
-        case 2:
-            return Vertex(a.x + static_cast<float>(rng() % 3), a.y + 1.0f, a.z);  // above an axis-aligned floor
-        default:
-            return Vertex(Adversarial(rng), Adversarial(rng), Adversarial(rng));
-    }
-}
 
 ScanPlane PlaneOf(const Tri& reference) { return brimvale::MakeScanPlane(brimvale::ComputeTriPlane(&reference)); }
 
@@ -168,12 +80,13 @@ public:
     PageArena(const PageArena&) = delete;
     PageArena& operator=(const PageArena&) = delete;
 
-    // A copy of `records` that crosses the first page seam about
-    // `before_seam` bytes after it starts (kept aligned for floats).
+    // A copy of `records` that crosses the first page seam `before_seam`
+    // bytes after it starts: records need no alignment, so the seam may
+    // fall inside any field.
     template <typename Record>
     const Record* PlaceAcrossSeam(const std::vector<Record>& records, size_t before_seam) {
         const size_t page = size_ / 4;
-        unsigned char* start = base_ + page - (before_seam & ~(alignof(float) - 1));
+        unsigned char* start = base_ + page - before_seam;
         if (!records.empty()) {
             std::memcpy(start, records.data(), records.size() * sizeof(Record));
         }

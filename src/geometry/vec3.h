@@ -8,11 +8,12 @@ namespace brimvale {
 // Internal linkage, for the same reason as in tri_plane.h.
 namespace {
 
-inline Vec3 Subtract(Vec3 a, Vec3 b) {
-    return Vec3{static_cast<float>(double{a.x} - double{b.x}),
-                static_cast<float>(double{a.y} - double{b.y}),
-                static_cast<float>(double{a.z} - double{b.z})};
-}
+// The binary64 difference rounded to binary32 is the binary32 difference,
+// in every rounding direction and with the same IEEE flags: binary64 holds
+// more than twice binary32's precision, so the first rounding never changes
+// the second. (GCC makes one of the other anyway; Clang, told the rounding
+// direction may change, no longer does.)
+inline Vec3 Subtract(Vec3 a, Vec3 b) { return Vec3{a.x - b.x, a.y - b.y, a.z - b.z}; }
 
 // Each component is one binary64 difference of two exact products.
 inline Vec3 CrossProduct(Vec3 a, Vec3 b) {
