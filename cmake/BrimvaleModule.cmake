@@ -20,14 +20,21 @@ function(brimvale_configure_shared_object target)
   target_link_options(${target} PRIVATE
     "-Wl,--version-script=${PROJECT_SOURCE_DIR}/src/brimvale.map"
     -Wl,-z,relro -Wl,-z,now)
-  # feholdexcept and friends, on processors whose traps the library reads
-  # through <fenv.h>; x86 reads MXCSR and needs nothing of it.
-  target_link_options(${target} PRIVATE -Wl,--as-needed)
+  # No C start-up files: the module has no constructors or destructors, and
+  # they would only bring weak references into the C library
+  # (__cxa_finalize among them), for which Clang's driver makes libc.so.6 a
+  # needed library. Only what the library's own code calls is linked, and
+  # only if it does (--as-needed): feholdexcept and friends from libm, on
+  # processors whose traps it reads through <fenv.h> (x86 reads MXCSR); a
+  # copy the compiler may call from libc; libgcc's arithmetic helpers.
+  target_link_options(${target} PRIVATE -nostartfiles -Wl,--as-needed)
   target_link_libraries(${target} PRIVATE m)
   # Clang links no sanitizer runtime into a shared object: the program that
-  # loads it provides one, so a sanitized module has undefined symbols.
+  # loads it provides one, so a sanitized module has undefined symbols, and
+  # keeps the compiler's default libraries, which bring the runtime's own.
   if(NOT CMAKE_CXX_FLAGS MATCHES "-fsanitize")
-    target_link_options(${target} PRIVATE -Wl,--no-undefined)
+    target_link_options(${target} PRIVATE -nodefaultlibs -Wl,--no-undefined)
+    target_link_libraries(${target} PRIVATE c gcc)
   endif()
 endfunction()
 

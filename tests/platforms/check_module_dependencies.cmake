@@ -2,9 +2,10 @@
 # no library beyond the C library (and its math library, for <fenv.h> on
 # some processors), imports nothing but the few C library functions listed
 # here (no allocation, I/O, locking or threads), requires no glibc symbol
-# version newer than 2.17, keeps no writable data beyond the C start-up
-# code's few bytes, and is linked with full RELRO and BIND_NOW, so that the
-# slots the loader fills (the ifunc slots among them) are read-only after.
+# version newer than 2.17, runs no code on load or unload, keeps no writable
+# data outside RELRO, and is linked with full RELRO and BIND_NOW, so that
+# the slots the loader fills (the ifunc slots among them) are read-only
+# after.
 # Run as: cmake -DREADELF=readelf -DMODULE=path -P check_module_dependencies.cmake
 function(read_elf option out)
   execute_process(COMMAND "${READELF}" -W ${option} "${MODULE}"
@@ -31,10 +32,10 @@ foreach(library IN LISTS needed)
   endif()
 endforeach()
 
-# Functions imported: what the compiler may call for a copy or the C start-up
-# code refers to (weakly), and the <fenv.h> calls of the trap guard. Add a
-# name only when the library's own code calls it.
-set(allowed "^(memcpy|memmove|memset|__cxa_finalize|__gmon_start__|_ITM_deregisterTMCloneTable|_ITM_registerTMCloneTable|fegetexcept|feholdexcept|fesetenv|fetestexcept)$")
+# Functions imported: what the compiler may call for a copy, and the <fenv.h>
+# calls of the trap guard. Add a name only when the library's own code
+# calls it.
+set(allowed "^(memcpy|memmove|memset|fegetexcept|feholdexcept|fesetenv|fetestexcept)$")
 string(REGEX MATCHALL "[^\n]+ UND [^\n]+" undefined "${symbols}")
 set(imports "")
 foreach(line IN LISTS undefined)
@@ -71,8 +72,15 @@ if(NOT dynamic MATCHES "BIND_NOW" AND NOT dynamic MATCHES "Flags:[^\n]* NOW")
   string(APPEND problems "\n  is not linked with BIND_NOW")
 endif()
 
-# Writable sections: within RELRO, or the C start-up code's own data
-# (__dso_handle and a flag), a few bytes in all.
+# Code the loader runs when it loads or unloads the module: none of the
+# library's, and no C start-up code either.
+foreach(entry INIT FINI INIT_ARRAY FINI_ARRAY PREINIT_ARRAY)
+  if(dynamic MATCHES "\\(${entry}\\)")
+    string(APPEND problems "\n  has a ${entry} entry: code that runs on load or unload")
+  endif()
+endforeach()
+
+# Writable sections: within RELRO only.
 set(writable_bytes 0)
 set(writable_sections "")
 # Brackets would keep CMake from splitting the lines into a list.
@@ -96,7 +104,7 @@ foreach(line IN LISTS section_lines)
   math(EXPR writable_bytes "${writable_bytes} + ${size}")
   list(APPEND writable_sections "${name} (${size} bytes)")
 endforeach()
-if(writable_bytes GREATER 16)
+if(writable_bytes GREATER 0)
   string(APPEND problems "\n  has ${writable_bytes} bytes of writable data outside RELRO: ${writable_sections}")
 endif()
 
