@@ -106,6 +106,9 @@ void RegisterPointContenders(const std::string& group, const std::vector<int64_t
         RegisterPointQuery(group, std::string("kernel_") + kernel.name, sizes, data, AsQuery<Vec3>(kernel.scan_points));
     }
     RegisterPointQuery(group, "module", sizes, data, LoadedModule().tri_points);
+    for (const NamedModule& module : ComparedModules()) {
+        RegisterPointQuery(group, "module_" + module.name, sizes, data, module.entry_points.tri_points);
+    }
     if (WindowsDll() != nullptr) {
         for (const auto& [name, features] : kDllReports) {
             RegisterPointQuery(group, name, sizes, data,
@@ -124,6 +127,9 @@ void RegisterStripContenders(const std::string& group, const std::vector<int64_t
                            AsQuery<TriVertex>(kernel.scan_strip));
     }
     RegisterStripQuery(group, "module", sizes, data, LoadedModule().tri_strip);
+    for (const NamedModule& module : ComparedModules()) {
+        RegisterStripQuery(group, "module_" + module.name, sizes, data, module.entry_points.tri_strip);
+    }
     if (WindowsDll() != nullptr) {
         for (const auto& [name, features] : kDllReports) {
             RegisterStripQuery(group, name, sizes, data,

@@ -37,12 +37,17 @@ DLL_PAIRS = [("dll_as_wine", "kernel_avx2"), ("dll_as_windows", "kernel_avx512f"
 
 
 def contender_rank(contender):
+    # Other builds of the module (BRIMVALE_BENCH_MODULES) right after it.
+    if contender.startswith("module_"):
+        return (ORDER.index("module"), contender)
     return (ORDER.index(contender) if contender in ORDER else len(ORDER), contender)
 
 
 def label(contender):
     if contender.startswith("kernel_"):
         return "kernel " + contender[len("kernel_"):]
+    if contender.startswith("module_"):
+        return "module " + contender[len("module_"):]
     return LABELS.get(contender, contender)
 
 

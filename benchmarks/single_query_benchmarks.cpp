@@ -46,9 +46,15 @@ void RegisterSingleQueryBenchmarks() {
     RegisterPointQuery("empty_call", EmptyPointQuery);
     RegisterPointQuery("plain_scalar", PlainPointQuery);
     RegisterPointQuery("module", LoadedModule().tri_point);
+    for (const NamedModule& module : ComparedModules()) {
+        RegisterPointQuery("module_" + module.name, module.entry_points.tri_point);
+    }
     RegisterTriQuery("empty_call", EmptyTriQuery);
     RegisterTriQuery("plain_scalar", PlainTriQuery);
     RegisterTriQuery("module", LoadedModule().tri_tri);
+    for (const NamedModule& module : ComparedModules()) {
+        RegisterTriQuery("module_" + module.name, module.entry_points.tri_tri);
+    }
 }
 
 }  // namespace brimvale_bench
