@@ -18,9 +18,16 @@
 #include <string>
 #include <vector>
 
-#include "queries/kernels/kernel_choice.h"
+#include "queries/kernel_choice.h"
 
 namespace {
+
+// The relocation through which the loader fills a slot with what a resolver returns.
+#if defined(__aarch64__)
+constexpr uint32_t kIrelative = R_AARCH64_IRELATIVE;
+#else
+constexpr uint32_t kIrelative = R_X86_64_IRELATIVE;
+#endif
 
 class ElfFile {
 public:
@@ -86,7 +93,7 @@ TEST(ModuleKernel, LoaderBoundTheKernelsChosenForThisCpu) {
     for (const Elf64_Shdr* section : elf.Sections(SHT_RELA)) {
         for (uint64_t i = 0; i < section->sh_size / sizeof(Elf64_Rela); ++i) {
             const Elf64_Rela& relocation = elf.At<Elf64_Rela>(section->sh_offset)[i];
-            if (ELF64_R_TYPE(relocation.r_info) != R_X86_64_IRELATIVE) {
+            if (ELF64_R_TYPE(relocation.r_info) != kIrelative) {
                 continue;
             }
             uintptr_t target = 0;
@@ -101,6 +108,7 @@ TEST(ModuleKernel, LoaderBoundTheKernelsChosenForThisCpu) {
     EXPECT_EQ(bound, expected);
 }
 
+#if defined(__x86_64__) && !defined(BRIMVALE_SCALAR_ONLY)
 // Where AVX-512 runs, it is what the loader binds (the test above checks the
 // binding against the same choice): on this project's machines the 512-bit
 // kernels beat every other. With only Foundation, the kernel built without DQ.
@@ -110,5 +118,9 @@ TEST(ModuleKernel, ChoosesAvx512WhereTheCpuHasIt) {
     }
     EXPECT_STREQ(brimvale::ChooseKernel().name, brimvale::CpuSupportsAvx512Dq() ? "avx512dq" : "avx512f");
 }
+#elif defined(__aarch64__) && !defined(BRIMVALE_SCALAR_ONLY)
+// Every aarch64 CPU has NEON, so the loader always binds the NEON kernel.
+TEST(ModuleKernel, ChoosesNeon) { EXPECT_STREQ(brimvale::ChooseKernel().name, "neon"); }
+#endif
 
 }  // namespace

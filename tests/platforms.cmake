@@ -37,15 +37,6 @@ add_test(NAME module_has_no_fused_multiply_add
   COMMAND "${CMAKE_COMMAND}" "-DOBJDUMP=${CMAKE_OBJDUMP}" "-DMODULE=$<TARGET_FILE:Brimvale>"
     -P "${CMAKE_CURRENT_SOURCE_DIR}/platforms/check_no_fused_multiply_add.cmake")
 
-# aarch64 has no kernel to choose: the array queries the module exports
-# must run the NEON lanes, seen in its machine code.
-if(TARGET brimvale_kernel_neon)
-  add_test(NAME module_array_queries_run_neon
-    COMMAND "${CMAKE_COMMAND}" "-DOBJDUMP=${CMAKE_OBJDUMP}" "-DMODULE=$<TARGET_FILE:Brimvale>"
-      "-DREACHES=CheckTriPointArrayCollision=NeonPointLanes$<SEMICOLON>CheckTriTriArrayCollision=NeonStripLanes"
-      -P "${CMAKE_CURRENT_SOURCE_DIR}/platforms/check_entry_points_reach.cmake")
-endif()
-
 # The module needs nothing a host's Linux might lack, and is fully RELRO. A
 # sanitized module imports its runtime, so only plain builds are checked.
 if(NOT WIN32 AND NOT CMAKE_CXX_FLAGS MATCHES "-fsanitize")

@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <string>
 
-#include "queries/kernels/kernel_choice.h"
+#include "queries/kernel_choice.h"
 
 namespace {
 

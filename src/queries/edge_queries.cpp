@@ -2,7 +2,7 @@
 #include "brimvale.h"
 #include "geometry/positions.h"
 #include "geometry/tri_plane.h"
-#include "queries/dispatch.h"
+#include "queries/kernel_choice.h"
 #include "queries/edge_crossing.h"
 #include "queries/scan_plane.h"
 #include "queries/trap_guard.h"

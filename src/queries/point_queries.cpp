@@ -3,7 +3,7 @@
 
 #include "brimvale.h"
 #include "geometry/tri_plane.h"
-#include "queries/dispatch.h"
+#include "queries/kernel_choice.h"
 #include "queries/trap_guard.h"
 
 using namespace brimvale;

@@ -2,11 +2,10 @@
 // tests, fuzzers and benchmarks that run them side by side.
 #pragma once
 
-#include <string>
 #include <vector>
 
-#include "queries/kernels/kernel_choice.h"
-#include "queries/kernels/kernels.h"
+#include "queries/kernel_choice.h"
+#include "queries/kernels/kernel_list.h"
 
 namespace brimvale::testing {
 
@@ -21,9 +20,10 @@ struct Kernel {
 
 inline std::vector<Kernel> Kernels() {
     return {
-#define BRIMVALE_KERNEL(kernel, runs_here, preferred)                                               \
-    Kernel{#kernel, (runs_here), kernels::kernel::ScanPoints, kernels::kernel::QueryPoints, \
-           kernels::kernel::ScanStrip, kernels::kernel::QueryStrip},
+#define BRIMVALE_KERNEL(name, processor, source, flags, runs_if, preferred_if, windows_feature)        \
+    BRIMVALE_IF_BUILT_FOR(processor, Kernel{#name, runs_if(), kernels::name::ScanPoints,                 \
+                                            kernels::name::QueryPoints, kernels::name::ScanStrip, \
+                                            kernels::name::QueryStrip}, )
         BRIMVALE_KERNELS
 #undef BRIMVALE_KERNEL
     };

@@ -11,7 +11,7 @@
 #include "brimvale.h"
 #include "geometry/positions.h"
 #include "geometry/tri_plane.h"
-#include "queries/kernels/kernels.h"
+#include "queries/kernels/kernel_list.h"
 #include "queries/kernels/page_bounds.h"
 #include "queries/kernels/strip_prefilter.h"
 #include "queries/plain_scans.h"
@@ -267,7 +267,7 @@ template <bool (*kBlocks)(const ScanPlane&, const TriVertex*, int32_t)>
 }  // namespace
 }  // namespace brimvale
 
-// A kernel's four functions (kernels.h), made of its point and strip lanes,
+// A kernel's four functions (kernel_list.h), made of its point and strip lanes,
 // under the name the list gives the kernel's object (BRIMVALE_KERNEL_NAME):
 // one source may be built as two kernels.
 #define BRIMVALE_KERNEL_OF_LANES(PointLanes, StripLanes)                                         \

@@ -1,7 +1,7 @@
 // The scalar kernel: the plain scans over the whole array, nothing read
 // ahead. Every other kernel is tested against it, and the trap path runs it.
 #include "geometry/tri_plane.h"
-#include "queries/kernels/kernels.h"
+#include "queries/kernels/kernel_list.h"
 #include "queries/plain_scans.h"
 
 namespace brimvale::kernels::scalar {

@@ -21,7 +21,7 @@
 #include "queries/kernels/arm/neon/point_lanes.h"
 #include "queries/kernels/arm/neon/strip_lanes.h"
 #include "queries/kernels/block_scans.h"
-#include "queries/kernels/kernels.h"
+#include "queries/kernels/kernel_list.h"
 
 namespace brimvale::kernels::BRIMVALE_KERNEL_NAME {
 

@@ -13,7 +13,7 @@
 
 #include "brimvale.h"
 #include "queries/kernels/block_scans.h"
-#include "queries/kernels/kernels.h"
+#include "queries/kernels/kernel_list.h"
 #include "queries/kernels/x86/avx512/point_scan.h"
 #include "queries/kernels/x86/avx512/strip_scan.h"
 

@@ -20,7 +20,7 @@
 
 #include "brimvale.h"
 #include "geometry/positions.h"
-#include "queries/kernels/kernels.h"
+#include "queries/kernels/kernel_list.h"
 #include "queries/kernels/page_bounds.h"
 #include "queries/kernels/point_prefilter.h"
 #include "queries/kernels/x86/avx512/lane_helpers.h"

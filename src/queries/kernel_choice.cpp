@@ -1,13 +1,18 @@
-#include "queries/kernels/x86/cpu_features.h"
+// The checks of the CPU and the OS that the list of kernels names, and, on
+// ELF platforms, the resolvers through which the loader binds each array
+// query to the kernel chosen for this CPU. All of it runs while the loader
+// relocates the module, before any sanitizer runtime is set up, so none of
+// it may be instrumented.
+#include "queries/kernel_choice.h"
 
+#if defined(__x86_64__) || defined(_M_X64)
 #include <cpuid.h>
-
-#include "queries/kernels/loader_time_code.h"
+#endif
 
 namespace brimvale {
 
-// All of these run inside the loader's symbol resolvers, before any
-// sanitizer runtime is set up, so they must not be instrumented.
+#if defined(__x86_64__) || defined(_M_X64)
+
 namespace {
 
 // The state the OS saves and restores for each thread (XCR0's low half).
@@ -60,11 +65,11 @@ BRIMVALE_LOADER_TIME_CODE
 bool CpuSupportsAvx512Dq() { return CpuSupportsAvx512F() && (ExtendedFeatures() & bit_AVX512DQ) != 0; }
 
 BRIMVALE_LOADER_TIME_CODE
-bool CpuSplits256BitOperations() {
+bool CpuRuns256BitWhole() {
     unsigned max_leaf = 0;
     unsigned vendor[3] = {0, 0, 0};
     if (__get_cpuid(0, &max_leaf, &vendor[0], &vendor[2], &vendor[1]) == 0) {
-        return false;
+        return true;
     }
     const bool amd = vendor[0] == 0x68747541U && vendor[1] == 0x69746e65U && vendor[2] == 0x444d4163U;  // "AuthenticAMD"
     unsigned eax = 0;
@@ -72,11 +77,34 @@ bool CpuSplits256BitOperations() {
     unsigned ecx = 0;
     unsigned edx = 0;
     if (!amd || __get_cpuid(1, &eax, &ebx, &ecx, &edx) == 0) {
-        return false;
+        return true;
     }
     const unsigned family = ((eax >> 8) & 0xfU) + ((eax >> 20) & 0xffU);
     const unsigned model = ((eax >> 4) & 0xfU) | ((eax >> 12) & 0xf0U);
-    return family == 0x17 && model < 0x30;
+    return !(family == 0x17 && model < 0x30);
 }
+
+#endif
+
+#if defined(__ELF__)
+
+// Unmangled names, so the ifunc attributes below can name them; hidden, so
+// they are not exported.
+extern "C" {
+__attribute__((visibility("hidden"))) BRIMVALE_LOADER_TIME_CODE PointQuery brimvale_resolve_query_points() {
+    return ChooseKernel().query_points;
+}
+
+__attribute__((visibility("hidden"))) BRIMVALE_LOADER_TIME_CODE StripQuery brimvale_resolve_query_strip() {
+    return ChooseKernel().query_strip;
+}
+}
+
+bool QueryPoints(const Tri* reference, const Vec3* points, int32_t count)
+    __attribute__((ifunc("brimvale_resolve_query_points")));
+bool QueryStrip(const Tri* reference, const TriVertex* strip, int32_t count)
+    __attribute__((ifunc("brimvale_resolve_query_strip")));
+
+#endif
 
 }  // namespace brimvale
