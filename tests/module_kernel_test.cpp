@@ -73,6 +73,19 @@ std::string SymbolAt(const ElfFile& elf, uint64_t address) {
     return "?";
 }
 
+// The relocation type through which the loader fills an ifunc's slot on the
+// module's machine; 0 on one this test does not know.
+uint32_t IrelativeType(const Elf64_Ehdr& header) {
+    switch (header.e_machine) {
+        case EM_X86_64:
+            return R_X86_64_IRELATIVE;
+        case EM_AARCH64:
+            return R_AARCH64_IRELATIVE;
+        default:
+            return 0;
+    }
+}
+
 TEST(ModuleKernel, LoaderBoundTheKernelsChosenForThisCpu) {
     void* module = dlopen(BRIMVALE_MODULE_FILE, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
     ASSERT_NE(module, nullptr) << dlerror();
@@ -81,12 +94,14 @@ TEST(ModuleKernel, LoaderBoundTheKernelsChosenForThisCpu) {
     const ElfFile elf(BRIMVALE_MODULE_FILE);
     ASSERT_FALSE(elf.empty());
     ASSERT_FALSE(elf.Sections(SHT_SYMTAB).empty()) << "the module in the build tree keeps its symbol table";
+    const uint32_t irelative = IrelativeType(elf.Header());
+    ASSERT_NE(irelative, 0u) << "no IRELATIVE relocation type known for ELF machine " << elf.Header().e_machine;
 
     std::set<std::string> bound;
     for (const Elf64_Shdr* section : elf.Sections(SHT_RELA)) {
         for (uint64_t i = 0; i < section->sh_size / sizeof(Elf64_Rela); ++i) {
             const Elf64_Rela& relocation = elf.At<Elf64_Rela>(section->sh_offset)[i];
-            if (ELF64_R_TYPE(relocation.r_info) != R_X86_64_IRELATIVE) {
+            if (ELF64_R_TYPE(relocation.r_info) != irelative) {
                 continue;
             }
             uintptr_t target = 0;
@@ -101,6 +116,7 @@ TEST(ModuleKernel, LoaderBoundTheKernelsChosenForThisCpu) {
     EXPECT_EQ(bound, expected);
 }
 
+#if defined(__x86_64__)
 // Where AVX-512 runs, it is what the loader binds (the test above checks the
 // binding against the same choice): on this project's machines the 512-bit
 // kernels beat every other. With only Foundation, the kernel built without DQ.
@@ -110,5 +126,6 @@ TEST(ModuleKernel, ChoosesAvx512WhereTheCpuHasIt) {
     }
     EXPECT_STREQ(brimvale::ChooseKernel().name, brimvale::CpuSupportsAvx512Dq() ? "avx512dq" : "avx512f");
 }
+#endif
 
 }  // namespace
