@@ -22,13 +22,6 @@
 
 namespace {
 
-// The relocation through which the loader fills a slot with what a resolver returns.
-#if defined(__aarch64__)
-constexpr uint32_t kIrelative = R_AARCH64_IRELATIVE;
-#else
-constexpr uint32_t kIrelative = R_X86_64_IRELATIVE;
-#endif
-
 class ElfFile {
 public:
     explicit ElfFile(const char* path)
@@ -80,6 +73,19 @@ std::string SymbolAt(const ElfFile& elf, uint64_t address) {
     return "?";
 }
 
+// The relocation type through which the loader fills an ifunc's slot on the
+// module's machine; 0 on one this test does not know.
+uint32_t IrelativeType(const Elf64_Ehdr& header) {
+    switch (header.e_machine) {
+        case EM_X86_64:
+            return R_X86_64_IRELATIVE;
+        case EM_AARCH64:
+            return R_AARCH64_IRELATIVE;
+        default:
+            return 0;
+    }
+}
+
 TEST(ModuleKernel, LoaderBoundTheKernelsChosenForThisCpu) {
     void* module = dlopen(BRIMVALE_MODULE_FILE, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
     ASSERT_NE(module, nullptr) << dlerror();
@@ -88,12 +94,14 @@ TEST(ModuleKernel, LoaderBoundTheKernelsChosenForThisCpu) {
     const ElfFile elf(BRIMVALE_MODULE_FILE);
     ASSERT_FALSE(elf.empty());
     ASSERT_FALSE(elf.Sections(SHT_SYMTAB).empty()) << "the module in the build tree keeps its symbol table";
+    const uint32_t irelative = IrelativeType(elf.Header());
+    ASSERT_NE(irelative, 0u) << "no IRELATIVE relocation type known for ELF machine " << elf.Header().e_machine;
 
     std::set<std::string> bound;
     for (const Elf64_Shdr* section : elf.Sections(SHT_RELA)) {
         for (uint64_t i = 0; i < section->sh_size / sizeof(Elf64_Rela); ++i) {
             const Elf64_Rela& relocation = elf.At<Elf64_Rela>(section->sh_offset)[i];
-            if (ELF64_R_TYPE(relocation.r_info) != kIrelative) {
+            if (ELF64_R_TYPE(relocation.r_info) != irelative) {
                 continue;
             }
             uintptr_t target = 0;

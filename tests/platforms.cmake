@@ -34,15 +34,13 @@ endif()
 # binary32 values (exact in binary64), so no answer would reveal it: the
 # built code is inspected instead.
 add_test(NAME module_has_no_fused_multiply_add
-  COMMAND "${CMAKE_COMMAND}" "-DOBJDUMP=${CMAKE_OBJDUMP}" "-DMODULE=$<TARGET_FILE:Brimvale>"
-    -P "${CMAKE_CURRENT_SOURCE_DIR}/platforms/check_no_fused_multiply_add.cmake")
+  COMMAND ${check_binary} no-fused-multiply-add --objdump "${CMAKE_OBJDUMP}" "$<TARGET_FILE:Brimvale>")
 
 # The module needs nothing a host's Linux might lack, and is fully RELRO. A
 # sanitized module imports its runtime, so only plain builds are checked.
 if(NOT WIN32 AND NOT CMAKE_CXX_FLAGS MATCHES "-fsanitize")
   add_test(NAME module_loads_on_any_linux
-    COMMAND "${CMAKE_COMMAND}" "-DREADELF=${CMAKE_READELF}" "-DMODULE=$<TARGET_FILE:Brimvale>"
-      -P "${CMAKE_CURRENT_SOURCE_DIR}/platforms/check_module_dependencies.cmake")
+    COMMAND ${check_binary} module-dependencies --readelf "${CMAKE_READELF}" "$<TARGET_FILE:Brimvale>")
 endif()
 
 # The tool that wrote the corpus, kept building; regenerating is deliberate.
@@ -75,16 +73,14 @@ endif()
 # --- Windows: the DLL's export table, and a host that loads it -----------
 if(WIN32)
   add_test(NAME dll_exports_exactly_four_ordinals
-    COMMAND "${CMAKE_COMMAND}" "-DOBJDUMP=${CMAKE_OBJDUMP}" "-DDLL=$<TARGET_FILE:Brimvale>"
-      -P "${CMAKE_CURRENT_SOURCE_DIR}/platforms/check_dll_exports.cmake")
+    COMMAND ${check_binary} dll-exports --objdump "${CMAKE_OBJDUMP}" "$<TARGET_FILE:Brimvale>")
   if(CMAKE_SIZEOF_VOID_P EQUAL 8)
     set(coff_machine 8664)
   else()
     set(coff_machine 014c)
   endif()
   add_test(NAME msvc_import_library_names_four_ordinals
-    COMMAND "${CMAKE_COMMAND}" "-DLIBRARY=${BRIMVALE_MSVC_IMPORT_LIBRARY}" -DMACHINE=${coff_machine}
-      -P "${CMAKE_CURRENT_SOURCE_DIR}/platforms/check_import_library.cmake")
+    COMMAND ${check_binary} import-library --machine ${coff_machine} "${BRIMVALE_MSVC_IMPORT_LIBRARY}")
   # nm reads no dynamic symbol table from a DLL; the export-table check
   # above is this platform's version of that test.
   set_tests_properties(module_exports_exactly_four_names PROPERTIES DISABLED TRUE)
