@@ -27,7 +27,7 @@ namespace {
 
 using brimvale_test::Vertex;
 
-constexpr std::size_t kStatedStackBytes = 2048;
+constexpr std::size_t kStatedStackBytes = 3072;
 constexpr std::size_t kThreadStackBytes = 256 * 1024;
 constexpr unsigned char kUntouched = 0xA5;
 
