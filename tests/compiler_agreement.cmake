@@ -1,5 +1,5 @@
 # The module built again by the other of GCC and Clang, when it is
-# installed, and a test that loads both and compares their answers and
+# installed, and the test that loads both and compares their answers and
 # status flags in every floating-point mode (compiler_agreement_test.cpp).
 if(CMAKE_CROSSCOMPILING OR NOT CMAKE_SYSTEM_NAME STREQUAL "Linux")
   return()
@@ -31,9 +31,7 @@ ExternalProject_Add(brimvale_other_compiler_module
   INSTALL_COMMAND ""
   BUILD_ALWAYS ON)
 
-brimvale_add_test(compiler_agreement_test compiler_agreement_test.cpp)
-target_compile_definitions(compiler_agreement_test PRIVATE
-  BRIMVALE_MODULE_FILE="$<TARGET_FILE:Brimvale>"
+target_sources(brimvale_tests PRIVATE compiler_agreement_test.cpp)
+set_property(SOURCE compiler_agreement_test.cpp APPEND PROPERTY COMPILE_DEFINITIONS
   BRIMVALE_OTHER_MODULE_FILE="${other_module}")
-target_link_libraries(compiler_agreement_test PRIVATE ${CMAKE_DL_LIBS})
-add_dependencies(compiler_agreement_test Brimvale brimvale_other_compiler_module)
+add_dependencies(brimvale_tests brimvale_other_compiler_module)
