@@ -7,6 +7,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
+#include <utility>
 
 #include "brimvale.h"
 #include "geometry/positions.h"
@@ -60,7 +62,13 @@ inline void PrefetchAhead(const void* at, const void* last) {
 // Vec3*), the exact test of a block.
 template <typename Lanes>
 [[gnu::noinline]] bool ScanPointsInBlocks(const ScanPlane& plane, const Vec3* points, int32_t count) {
+    // What the lanes must be (README.md in this folder).
+    static_assert(Lanes::kBlock >= 2 && Lanes::kBlock <= 16, "a block's lanes fit one bit each in an unsigned");
     static_assert(Lanes::kBlocksPerTurn == 1 || Lanes::kBlocksPerTurn == 2);
+    static_assert(Lanes::kBlock * sizeof(Vec3) * Lanes::kBlocksPerTurn <= kPageBytes / 2,
+                  "a turn far shorter than a page, or the seams would take most blocks");
+    static_assert(std::is_same_v<decltype(std::declval<const Lanes&>().CertainlyOffLanes(points)), unsigned>);
+    static_assert(std::is_same_v<decltype(std::declval<const Lanes&>().AnyOnPlane(points)), bool>);
     constexpr std::size_t kBlockBytes = Lanes::kBlock * sizeof(Vec3);
     constexpr unsigned kAllLanes = (1U << Lanes::kBlock) - 1;
     constexpr int kTurn = Lanes::kBlocksPerTurn * Lanes::kBlock;
@@ -123,6 +131,14 @@ template <typename Lanes>
 // projections to and from the plain walk.
 template <typename Lanes>
 [[gnu::noinline]] bool ScanStripInBlocks(const ScanPlane& plane, const TriVertex* strip, int32_t count) {
+    // What the lanes must be (README.md in this folder): a block holds the
+    // two vertices the next block's edges reach back to.
+    static_assert(Lanes::kBlock >= 2 && Lanes::kBlock <= 16);
+    static_assert(std::is_same_v<decltype(std::declval<const Lanes&>().Project(strip)), typename Lanes::Projections>);
+    static_assert(std::is_same_v<decltype(std::declval<const Lanes&>().AnyEdgeEndingHereCrosses(
+                                     std::declval<typename Lanes::Projections>(),
+                                     std::declval<typename Lanes::Projections>())),
+                                 bool>);
     // A block's loads: 16 bytes from each of its records.
     constexpr std::size_t kBlockSpan = (Lanes::kBlock - 1) * sizeof(TriVertex) + 16;
     constexpr std::size_t kBlockStride = Lanes::kBlock * sizeof(TriVertex);
