@@ -35,10 +35,6 @@ static void CloseModule(void *module) { dlclose(module); }
 static const char *LoaderError(void) { return dlerror(); }
 #endif
 
-typedef bool (*TriTriFn)(const Tri*, const Tri*);
-typedef bool (*TriPointFn)(const Tri*, float, float, float);
-typedef bool (*TriTriArrayFn)(const Tri*, const TriVertex*, int32_t);
-typedef bool (*TriPointArrayFn)(const Tri*, const Vec3*, int32_t);
 
 static TriVertex Vertex(float x, float y, float z) {
     TriVertex v;
@@ -79,10 +75,10 @@ int main(int argc, char **argv) {
     }
     /* The cast through a union keeps ISO C quiet about object-to-function
      * pointer conversion; POSIX and Windows guarantee it works. */
-    union { void *object; TriTriFn fn; } tri_tri = { Resolve(module, "CheckTriTriCollision") };
-    union { void *object; TriPointFn fn; } tri_point = { Resolve(module, "CheckTriPointCollision") };
-    union { void *object; TriTriArrayFn fn; } tri_strip = { Resolve(module, "CheckTriTriArrayCollision") };
-    union { void *object; TriPointArrayFn fn; } tri_points = { Resolve(module, "CheckTriPointArrayCollision") };
+    union { void *object; BrimvaleCheckTriTriCollisionFn fn; } tri_tri = { Resolve(module, "CheckTriTriCollision") };
+    union { void *object; BrimvaleCheckTriPointCollisionFn fn; } tri_point = { Resolve(module, "CheckTriPointCollision") };
+    union { void *object; BrimvaleCheckTriTriArrayCollisionFn fn; } tri_strip = { Resolve(module, "CheckTriTriArrayCollision") };
+    union { void *object; BrimvaleCheckTriPointArrayCollisionFn fn; } tri_points = { Resolve(module, "CheckTriPointArrayCollision") };
     printf("Loaded %s; all four entry points resolved.\n\n", module_name);
 
     /* The floor: a triangle whose plane is y = 2. */

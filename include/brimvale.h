@@ -38,7 +38,7 @@
 
 /* This header's release; the major version is the ABI. */
 #define BRIMVALE_VERSION_MAJOR 1
-#define BRIMVALE_VERSION_MINOR 0
+#define BRIMVALE_VERSION_MINOR 1
 #define BRIMVALE_VERSION_PATCH 0
 
 #include <stddef.h>
@@ -132,6 +132,15 @@ BRIMVALE_API bool CheckTriTriArrayCollision(const BrimvaleTri* reference, const 
  * as CheckTriTriArrayCollision does. */
 BRIMVALE_API bool CheckTriPointArrayCollision(const BrimvaleTri* reference, const BrimvaleVec3* points,
                                              int32_t count);
+
+/* The types of the four entry points, for a host that resolves them at run
+ * time (dlsym, GetProcAddress) rather than linking to the module. */
+typedef bool (*BrimvaleCheckTriTriCollisionFn)(const BrimvaleTri* reference, const BrimvaleTri* second);
+typedef bool (*BrimvaleCheckTriPointCollisionFn)(const BrimvaleTri* reference, float x, float y, float z);
+typedef bool (*BrimvaleCheckTriTriArrayCollisionFn)(const BrimvaleTri* reference, const BrimvaleTriVertex* strip,
+                                                    int32_t count);
+typedef bool (*BrimvaleCheckTriPointArrayCollisionFn)(const BrimvaleTri* reference, const BrimvaleVec3* points,
+                                                      int32_t count);
 
 #ifdef __cplusplus
 }

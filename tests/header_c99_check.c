@@ -20,3 +20,16 @@ bool brimvale_prefixed_alias_check(const Tri* reference, const TriVertex* strip,
     const struct Tri* tagged = prefixed_reference;
     return CheckTriTriArrayCollision(tagged, prefixed_strip, count);
 }
+
+/* The function-pointer types are those of the entry points: an assignment
+ * of an incompatible function would be an error here. */
+void brimvale_function_types_check(void) {
+    BrimvaleCheckTriTriCollisionFn tri_tri = CheckTriTriCollision;
+    BrimvaleCheckTriPointCollisionFn tri_point = CheckTriPointCollision;
+    BrimvaleCheckTriTriArrayCollisionFn tri_strip = CheckTriTriArrayCollision;
+    BrimvaleCheckTriPointArrayCollisionFn tri_points = CheckTriPointArrayCollision;
+    (void)tri_tri;
+    (void)tri_point;
+    (void)tri_strip;
+    (void)tri_points;
+}

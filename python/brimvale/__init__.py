@@ -12,7 +12,7 @@ from ._records import TRI_VERTEX
 
 __all__ = ["Library", "TRI_VERTEX", "ENVIRONMENT_VARIABLE", "default_library",
            "tri_tri", "tri_point", "points", "strip"]
-__version__ = "1.0.0"
+__version__ = "1.1.0"
 
 _default = None
 

@@ -9,10 +9,6 @@
 
 #include "brimvale.h"
 
-typedef bool (*TriTriFn)(const Tri*, const Tri*);
-typedef bool (*TriPointFn)(const Tri*, float, float, float);
-typedef bool (*TriTriArrayFn)(const Tri*, const TriVertex*, int32_t);
-typedef bool (*TriPointArrayFn)(const Tri*, const Vec3*, int32_t);
 
 static int failures = 0;
 
@@ -34,10 +30,10 @@ static TriVertex Vertex(float x, float y, float z) {
 
 /* Each entry point as resolved by name and as resolved by ordinal. */
 static struct {
-    TriTriFn tri_tri[2];
-    TriPointFn tri_point[2];
-    TriTriArrayFn tri_strip[2];
-    TriPointArrayFn tri_points[2];
+    BrimvaleCheckTriTriCollisionFn tri_tri[2];
+    BrimvaleCheckTriPointCollisionFn tri_point[2];
+    BrimvaleCheckTriTriArrayCollisionFn tri_strip[2];
+    BrimvaleCheckTriPointArrayCollisionFn tri_points[2];
 } entry;
 
 /* Converts through void (*)(void): a FARPROC cast straight to another
