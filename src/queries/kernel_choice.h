@@ -15,6 +15,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 #include "brimvale.h"
 #include "queries/kernels/kernel_list.h"
@@ -47,7 +48,13 @@ namespace brimvale {
 
 // The checks the list's runs_if and preferred_if columns name. Each asks the
 // CPU and the OS afresh; nothing is cached.
-BRIMVALE_LOADER_TIME_CODE inline bool RunsEverywhere() { return true; }
+//
+// That of the kernels every CPU of their processor runs has a type of its
+// own, so that the build tells those kernels from the rest at compile time.
+struct RunsEverywhereCheck {
+    [[gnu::always_inline]] BRIMVALE_LOADER_TIME_CODE constexpr bool operator()() const { return true; }
+};
+inline constexpr RunsEverywhereCheck RunsEverywhere{};
 
 #if defined(__x86_64__) || defined(_M_X64)
 // AVX is usable only when the CPU has it and the OS saves the AVX register
@@ -77,14 +84,16 @@ struct KernelChoice {
 // The list as this build has it.
 struct ListedKernel {
     KernelChoice choice;
-    bool (*runs_if)();
+    bool needs_cpu_check;
     unsigned long windows_feature;
 };
 
 inline constexpr ListedKernel kListedKernels[] = {
-#define BRIMVALE_KERNEL(name, processor, source, flags, runs_if, preferred_if, windows_feature)          \
-    BRIMVALE_IF_BUILT_FOR(processor, ListedKernel{{#name, kernels::name::QueryPoints, kernels::name::QueryStrip}, \
-                                                  runs_if, BRIMVALE_WINDOWS_FEATURE(windows_feature)}, )
+#define BRIMVALE_KERNEL(name, processor, source, flags, runs_if, preferred_if, windows_feature)                 \
+    BRIMVALE_IF_BUILT_FOR(processor,                                                                            \
+                          ListedKernel{{#name, kernels::name::QueryPoints, kernels::name::QueryStrip},          \
+                                       !std::is_same_v<decltype(runs_if), const RunsEverywhereCheck>,          \
+                                       BRIMVALE_WINDOWS_FEATURE(windows_feature)}, )
     BRIMVALE_KERNELS
 #undef BRIMVALE_KERNEL
 };
@@ -93,7 +102,7 @@ inline constexpr ListedKernel kListedKernels[] = {
 constexpr KernelChoice Baseline() {
     KernelChoice baseline = kListedKernels[0].choice;
     for (const ListedKernel& kernel : kListedKernels) {
-        if (kernel.runs_if == &RunsEverywhere) {
+        if (!kernel.needs_cpu_check) {
             baseline = kernel.choice;
         }
     }
