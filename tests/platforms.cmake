@@ -68,6 +68,15 @@ if(NOT CMAKE_CROSSCOMPILING)
       "-DLIBDIR=${CMAKE_INSTALL_LIBDIR}"
       "-DPKG_CONFIG=${BRIMVALE_PKG_CONFIG}"
       -P "${CMAKE_CURRENT_SOURCE_DIR}/consumer/run_consumer_test.cmake")
+  # And Brimvale's sources inside a host's own build.
+  add_test(NAME vendored_source_consumer
+    COMMAND "${CMAKE_COMMAND}"
+      "-DSOURCE_DIR=${PROJECT_SOURCE_DIR}"
+      "-DWORK_DIR=${CMAKE_CURRENT_BINARY_DIR}/vendored-test"
+      "-DGENERATOR=${CMAKE_GENERATOR}"
+      "-DC_COMPILER=${CMAKE_C_COMPILER}"
+      "-DCXX_COMPILER=${CMAKE_CXX_COMPILER}"
+      -P "${CMAKE_CURRENT_SOURCE_DIR}/consumer/run_vendored_test.cmake")
 endif()
 
 # --- Windows: the DLL's export table, and a host that loads it -----------

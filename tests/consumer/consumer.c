@@ -1,5 +1,6 @@
-/* A host built against an installed Brimvale: links the module, calls each
- * entry point once on a triangle whose answers are known, and says so. */
+/* A host built against Brimvale, installed or from its sources: links the
+ * module, calls each entry point once on a triangle whose answers are
+ * known, and says so. */
 #include <stdio.h>
 #include <string.h>
 
@@ -38,6 +39,6 @@ int main(void) {
         fprintf(stderr, "consumer: the installed Brimvale gave a wrong answer\n");
         return 1;
     }
-    printf("consumer: the installed Brimvale answered correctly\n");
+    printf("consumer: Brimvale answered correctly\n");
     return 0;
 }

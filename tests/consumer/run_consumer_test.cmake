@@ -5,7 +5,7 @@
 # Run as: cmake -DBUILD_DIR=... -DWORK_DIR=... -DGENERATOR=... -DC_COMPILER=...
 #   -DC_FLAGS=... -DLINKER_FLAGS=... -DLIBDIR=lib -DPKG_CONFIG=... -P run_consumer_test.cmake
 set(prefix "${WORK_DIR}/prefix")
-set(success_line "consumer: the installed Brimvale answered correctly")
+set(success_line "consumer: Brimvale answered correctly")
 
 function(run)
   execute_process(COMMAND ${ARGN} RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE out)
