@@ -43,9 +43,11 @@ endfunction()
 # start-up code and no default libraries: the DLL imports only what its own
 # code calls (libgcc only supplies the stack probe for large frames).
 function(brimvale_configure_dll target)
+  configure_file("${PROJECT_SOURCE_DIR}/src/brimvale.rc.in" "${CMAKE_CURRENT_BINARY_DIR}/brimvale.rc" @ONLY)
   target_sources(${target} PRIVATE
     "${PROJECT_SOURCE_DIR}/src/brimvale.def"
-    "${PROJECT_SOURCE_DIR}/src/dll_entry.c")
+    "${PROJECT_SOURCE_DIR}/src/dll_entry.c"
+    "${CMAKE_CURRENT_BINARY_DIR}/brimvale.rc")
   set_target_properties(${target} PROPERTIES
     PREFIX ""
     VERSION ${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR})

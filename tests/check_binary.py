@@ -197,6 +197,43 @@ def dll_exports(args):
     print(f"{args.dll} exports exactly the four entry points at ordinals 1-4 and imports only {listed(imports)}")
 
 
+def dll_version(args):
+    """The DLL carries a version resource naming the product and the
+    project's version, in its fixed part and its strings alike, so that
+    Windows shows which release a host loaded."""
+    with open(args.dll, "rb") as dll:
+        data = dll.read()
+    problems = []
+    # VS_FIXEDFILEINFO: its signature, then the file and product versions
+    # as major.minor, patch.build halves.
+    fixed = data.find(struct.pack("<I", 0xFEEF04BD))
+    major, minor, patch = (int(part) for part in args.version.split("."))
+    expected = struct.pack("<IIII", major << 16 | minor, patch << 16, major << 16 | minor, patch << 16)
+    if fixed < 0:
+        problems.append("has no version resource")
+    elif data[fixed + 8:fixed + 24] != expected:
+        problems.append("has fixed file and product versions other than " + args.version)
+    # Each string: its key in UTF-16, padded to 32 bits from the start of
+    # its record (6 bytes before the key), then the value.
+    for key, value in (("FileVersion", args.version), ("ProductVersion", args.version), ("ProductName", "Brimvale")):
+        name = (key + "\0").encode("utf-16-le")
+        at = data.find(name)
+        if at < 0:
+            problems.append(f"has no {key} string")
+            continue
+        start = at + len(name)
+        start += (at - 6 - start) % 4
+        end = data.find(b"\0\0", start)
+        while end >= 0 and (end - start) % 2:
+            end = data.find(b"\0\0", end + 1)
+        found = data[start:end].decode("utf-16-le", errors="replace")
+        if found != value:
+            problems.append(f"gives {key} \"{found}\", expected \"{value}\"")
+    if problems:
+        fail(f"{args.dll}: " + "; ".join(problems))
+    print(f"{args.dll}: version resource of Brimvale {args.version}")
+
+
 def import_library(args):
     """The MSVC import library imports exactly the four entry points from
     Brimvale.dll, each by its plain name with the DLL's ordinal as its hint,
@@ -258,6 +295,7 @@ def main():
     check(module_dependencies, "module").add_argument("--readelf", required=True)
     check(no_fused_multiply_add, "module").add_argument("--objdump", required=True)
     check(dll_exports, "dll").add_argument("--objdump", required=True)
+    check(dll_version, "dll").add_argument("--version", required=True, help="the project's version, major.minor.patch")
     check(import_library, "library").add_argument("--machine", required=True, help="COFF machine, in hex: 8664 or 014c")
 
     args = parser.parse_args()

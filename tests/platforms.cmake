@@ -83,6 +83,8 @@ endif()
 if(WIN32)
   add_test(NAME dll_exports_exactly_four_ordinals
     COMMAND ${check_binary} dll-exports --objdump "${CMAKE_OBJDUMP}" "$<TARGET_FILE:Brimvale>")
+  add_test(NAME dll_version_resource_is_the_project_version
+    COMMAND ${check_binary} dll-version --version ${PROJECT_VERSION} "$<TARGET_FILE:Brimvale>")
   if(CMAKE_SIZEOF_VOID_P EQUAL 8)
     set(coff_machine 8664)
   else()
