@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
 """Turn the benchmark JSON into Markdown: ns per record, the ratios to the
 raw read, to the plain scalar query and to the Eigen peer, and the speed
-targets met or missed. Python 3 standard library only.
+targets met or missed; and, on request, a plot of ns per record against
+size. Python 3 standard library only, but for the plot (matplotlib).
 
-    report.py results.json [--output results.md]
+    report.py results.json [--output results.md] [--plot results.png]
 """
 import argparse
 import json
@@ -262,6 +263,48 @@ def targets_section(results):
     return [f"### Targets ({missed} missed)", table(header, rows)]
 
 
+def plot(results, path, title):
+    """ns per record against array size, one line per kernel and for the
+    module, with the raw read as the limit: points and strips side by side.
+    matplotlib (Debian: python3-matplotlib) is needed for this alone."""
+    try:
+        import matplotlib
+    except ImportError:
+        sys.exit("the plot needs matplotlib (Debian: apt-get install python3-matplotlib)")
+    matplotlib.use("Agg")  # no display
+    import matplotlib.pyplot as plt
+
+    groups = [("points", "Point scan", "ns per point"), ("strip", "Strip scan", "ns per vertex")]
+    figure, axes = plt.subplots(1, len(groups), figsize=(11, 5.4))
+    for axis, (group, name, unit) in zip(axes, groups):
+        sizes = [s for s in results.sizes(group) if s is not None]
+        for contender in results.contenders(group):
+            if not (contender.startswith("kernel_") or contender in ("module", "raw_read")):
+                continue
+            points = [(s, results.time(group, contender, s) / s) for s in sizes if results.time(group, contender, s)]
+            if not points:
+                continue
+            style = {"raw_read": dict(color="black", linestyle="--", linewidth=2),
+                     "module": dict(color="black", linewidth=1, marker="o", markersize=3)}.get(contender, {})
+            axis.plot([p[0] for p in points], [p[1] for p in points], label=label(contender), **style)
+        axis.set_xscale("log", base=2)
+        axis.set_yscale("log")
+        # A label for each size at least four times the last one labelled.
+        labelled = [s for i, s in enumerate(sizes) if i == 0 or s >= 4 * sizes[i - 1]]
+        axis.set_xticks(labelled)
+        axis.set_xticklabels([size_label(s) for s in labelled])
+        axis.set_title(name)
+        axis.set_xlabel("records in the array (no hit: every scan reads them all)")
+        axis.set_ylabel(unit)
+        axis.grid(True, which="both", alpha=0.3)
+    # One legend for both, below them, clear of the lines.
+    handles, labels = axes[0].get_legend_handles_labels()
+    figure.legend(handles, labels, loc="lower center", ncol=4, fontsize="small", frameon=False)
+    figure.suptitle(title)
+    figure.subplots_adjust(left=0.07, right=0.98, top=0.88, bottom=0.27, wspace=0.25)
+    figure.savefig(path, dpi=100)
+
+
 def context_line(context, has_medians):
     statistic = "medians of the repetitions" if has_medians else "single runs (no repetitions, no medians)"
     return (f"{context.get('date', '?')} on {context.get('host_name', '?')}: "
@@ -274,6 +317,9 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("results", help="JSON written by --benchmark_out=FILE --benchmark_out_format=json")
     parser.add_argument("--output", help="also write the Markdown to this file")
+    parser.add_argument("--plot", help="also draw ns per record against size to this PNG (needs matplotlib)")
+    parser.add_argument("--plot-title", default="Brimvale: time per record, in one run",
+                        help="the plot's title: name the machine")
     args = parser.parse_args()
 
     times, context, errors, has_medians = load(args.results)
@@ -292,6 +338,8 @@ def main():
     markdown = "\n\n".join(parts) + "\n"
 
     sys.stdout.write(markdown)
+    if args.plot:
+        plot(results, args.plot, args.plot_title)
     if args.output:
         with open(args.output, "w", encoding="utf-8") as out:
             out.write(markdown)
