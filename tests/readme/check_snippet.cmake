@@ -1,7 +1,8 @@
-# Takes a code snippet out of README.md, builds and runs it against the
-# built module, and fails unless it prints, one per line, the answers its
-# comments promise ("# True", "// true", "/* false */" ...). The snippet is
-# the block fenced after the line "<!-- checked: NAME -->".
+# Takes a code snippet out of a documentation page (README.md,
+# docs/languages.md), builds and runs it against the built module, and
+# fails unless it prints, one per line, the answers its comments promise
+# ("# True", "// true", "/* false */" ...). The snippet is the block fenced
+# after the line "<!-- checked: NAME -->".
 # Run as: cmake -DREADME=... -DSNIPPET=NAME -DLANGUAGE=c|python|csharp|rust
 #   -DWORK_DIR=... -DMODULE_DIR=... -DINCLUDE_DIR=... -DTOOL=path -DTOOL_NAME=name
 #   [-DRUNNER=path -DRUNNER_NAME=name] -DPACKAGE=... -DREQUIRED=ON|OFF -P check_snippet.cmake
@@ -25,19 +26,19 @@ file(READ "${README}" readme)
 set(marker "<!-- checked: ${SNIPPET} -->\n")
 string(FIND "${readme}" "${marker}" start)
 if(start EQUAL -1)
-  message(FATAL_ERROR "README.md has no line \"<!-- checked: ${SNIPPET} -->\"")
+  message(FATAL_ERROR "${README} has no line \"<!-- checked: ${SNIPPET} -->\"")
 endif()
 string(LENGTH "${marker}" marker_length)
 math(EXPR start "${start} + ${marker_length}")
 string(SUBSTRING "${readme}" ${start} -1 rest)
 if(NOT rest MATCHES "^```[a-z]*\n")
-  message(FATAL_ERROR "README.md: no code fence right after the ${SNIPPET} marker")
+  message(FATAL_ERROR "${README}: no code fence right after the ${SNIPPET} marker")
 endif()
 string(LENGTH "${CMAKE_MATCH_0}" fence_length)
 string(SUBSTRING "${rest}" ${fence_length} -1 rest)
 string(FIND "${rest}" "\n```\n" end)
 if(end EQUAL -1)
-  message(FATAL_ERROR "README.md: the ${SNIPPET} snippet's fence is not closed")
+  message(FATAL_ERROR "${README}: the ${SNIPPET} snippet's fence is not closed")
 endif()
 math(EXPR end "${end} + 1")
 string(SUBSTRING "${rest}" 0 ${end} code)

@@ -1,4 +1,4 @@
-# The README's code for hosts, built and run against this build's module:
+# The documentation's code for hosts, built and run against this build's module:
 # C always; Python with Debian's interpreter (one of the set-up packages);
 # C# and Rust where their compilers are installed, visibly skipped where not.
 # Native Linux builds only; and not sanitized ones, whose module needs the
@@ -14,10 +14,15 @@ find_program(BRIMVALE_MCS mcs)
 find_program(BRIMVALE_MONO mono)
 find_program(BRIMVALE_RUSTC rustc HINTS "$ENV{HOME}/.cargo/bin")
 
+# The C host is in the README; the other languages' in docs/languages.md.
 function(brimvale_readme_snippet language tool_name tool package required)
+  set(page "${PROJECT_SOURCE_DIR}/docs/languages.md")
+  if(language STREQUAL "c")
+    set(page "${PROJECT_SOURCE_DIR}/README.md")
+  endif()
   add_test(NAME readme_${language}_snippet
     COMMAND "${CMAKE_COMMAND}"
-      "-DREADME=${PROJECT_SOURCE_DIR}/README.md" -DSNIPPET=${language}-host -DLANGUAGE=${language}
+      "-DREADME=${page}" -DSNIPPET=${language}-host -DLANGUAGE=${language}
       "-DWORK_DIR=${CMAKE_CURRENT_BINARY_DIR}/readme-${language}"
       "-DMODULE_DIR=$<TARGET_FILE_DIR:Brimvale>" "-DINCLUDE_DIR=${PROJECT_SOURCE_DIR}/include"
       "-DTOOL=${tool}" -DTOOL_NAME=${tool_name} ${ARGN} -DPACKAGE=${package} -DREQUIRED=${required}
