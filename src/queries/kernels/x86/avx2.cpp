@@ -38,45 +38,48 @@ struct Avx2PointLanes {
     // clears.
     unsigned CertainlyOffLanes(const Vec3* points) const {
         const Columns c = Load(points);
-        const __m256 magnitude = _mm256_castsi256_ps(_mm256_set1_epi32(0x7fffffff));
+        const __m256 magnitude = _mm256_castsi256_ps(_mm256_set1_epi32(0x7fffffff));  // clears the sign bit
+        // d' = ((n'z z + n'y y) + n'x x) + o', in binary32
         const __m256 distance = _mm256_add_ps(
             _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(coarse_nz, c.z), _mm256_mul_ps(coarse_ny, c.y)),
                           _mm256_mul_ps(coarse_nx, c.x)),
             coarse_offset);
-        // T, the max taken on bit patterns: a float max would raise invalid
-        // for a quiet NaN.
+        // T = max(|x|, |y|, |z|, B), taken on bit patterns: a float max
+        // would raise invalid for a quiet NaN.
         const __m256i threshold = _mm256_max_epi32(
             _mm256_max_epi32(_mm256_max_epi32(_mm256_castps_si256(_mm256_and_ps(c.x, magnitude)),
                                               _mm256_castps_si256(_mm256_and_ps(c.y, magnitude))),
                              _mm256_castps_si256(_mm256_and_ps(c.z, magnitude))),
             _mm256_castps_si256(coarse_bound));
-        // Capped, so that a T at or above the cap is never exceeded: the
-        // binary32 sums may have overflowed to a finite value there.
+        // bits(2 |d'|) = bits(|d'|) + 2^23, capped, so that a T at or above
+        // the cap is never exceeded: the binary32 sums may have overflowed
+        // to a finite value there.
         const __m256i doubled = _mm256_min_epi32(
             _mm256_add_epi32(_mm256_castps_si256(_mm256_and_ps(distance, magnitude)), _mm256_set1_epi32(kPrefilterDoubling)),
             _mm256_set1_epi32(kPrefilterCapBits));
-        const __m256i off = _mm256_cmpgt_epi32(doubled, threshold);
-        return static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(off)));
+        const __m256i off = _mm256_cmpgt_epi32(doubled, threshold);                 // 2 |d'| > T
+        return static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(off)));  // a bit per point
     }
 
     // The exact test of 8 points.
     // Out of line, so that the prefilter keeps its registers in the hot loop.
     [[gnu::noinline]] bool AnyOnPlane(const Vec3* points) const {
         const Columns c = Load(points);
-        const __m256d low =
+        const __m256d low =  // points 0-3
             Hits(_mm256_castps256_ps128(c.x), _mm256_castps256_ps128(c.y), _mm256_castps256_ps128(c.z));
-        const __m256d high =
+        const __m256d high =  // points 4-7
             Hits(_mm256_extractf128_ps(c.x, 1), _mm256_extractf128_ps(c.y, 1), _mm256_extractf128_ps(c.z, 1));
-        return _mm256_movemask_pd(_mm256_or_pd(low, high)) != 0;
+        return _mm256_movemask_pd(_mm256_or_pd(low, high)) != 0;  // any hit
     }
 
     // All ones in a lane whose distance is zero or NaN.
     __m256d Hits(__m128 x, __m128 y, __m128 z) const {
+        // distance = ((nz z + ny y) + nx x) + offset, in binary64
         const __m256d distance = _mm256_add_pd(
             _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(nz, _mm256_cvtps_pd(z)), _mm256_mul_pd(ny, _mm256_cvtps_pd(y))),
                           _mm256_mul_pd(nx, _mm256_cvtps_pd(x))),
             offset);
-        return _mm256_cmp_pd(distance, _mm256_setzero_pd(), _CMP_EQ_UQ);
+        return _mm256_cmp_pd(distance, _mm256_setzero_pd(), _CMP_EQ_UQ);  // !islessgreater(distance, 0)
     }
 
     // The coordinates of 8 points, each in its own vector: points 0-3 in
@@ -131,13 +134,16 @@ struct Avx2StripLanes : BandBitTests<4> {
         __m128 z = _mm_loadu_ps(FloatsAt(v + 2));
         __m128 host = _mm_loadu_ps(FloatsAt(v + 3));
         _MM_TRANSPOSE4_PS(x, y, z, host);
+        // s = (nz z + ny y) + nx x, in binary64
         return WithBand(
             _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(nz, _mm256_cvtps_pd(z)), _mm256_mul_pd(ny, _mm256_cvtps_pd(y))),
                           _mm256_mul_pd(nx, _mm256_cvtps_pd(x))));
     }
 
     Projections WithBand(__m256d projection) const {
+        // d = s + offset, its sign flipped to the band's side
         const __m256d oriented = _mm256_xor_pd(_mm256_add_pd(projection, offset), band_flip);
+        // L < d < H, ordered: false for a NaN
         const __m256d inside = _mm256_and_pd(_mm256_cmp_pd(oriented, band_low, _CMP_GT_OQ),
                                              _mm256_cmp_pd(oriented, band_high, _CMP_LT_OQ));
         return Projections{projection, static_cast<unsigned>(_mm256_movemask_pd(inside))};
@@ -153,7 +159,8 @@ struct Avx2StripLanes : BandBitTests<4> {
             _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm256_extractf128_pd(previous, 1)),
                                  _mm256_castpd256_pd128(current), 1);
         const __m256d back_one = _mm256_shuffle_pd(back_two, current, 0b0101);
-        const __m256d distances = _mm256_add_pd(current, offset);
+        const __m256d distances = _mm256_add_pd(current, offset);  // d_m = s_m + offset
+        // both edges of every m cleared: (d_m-1, d_m) and (d_m, d_m-2)
         if (_mm256_movemask_pd(_mm256_and_pd(CertainMisses(_mm256_add_pd(back_one, offset), distances),
                                              CertainMisses(distances, _mm256_add_pd(back_two, offset)))) == 0xf) {
             return false;
@@ -164,8 +171,10 @@ struct Avx2StripLanes : BandBitTests<4> {
     // All ones in the lanes that strip_prefilter.h clears without a division.
     static __m256d CertainMisses(__m256d dP, __m256d dQ) {
         const __m256d magnitude = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7fffffffffffffff));
+        // |dP| <= largest double
         const __m256d finite = _mm256_cmp_pd(_mm256_and_pd(dP, magnitude), _mm256_set1_pd(kLargestDouble), _CMP_LE_OQ);
-        const __m256d margin = _mm256_sub_pd(dP, _mm256_mul_pd(_mm256_set1_pd(kStripPrefilterRatio), dQ));
+        const __m256d margin = _mm256_sub_pd(dP, _mm256_mul_pd(_mm256_set1_pd(kStripPrefilterRatio), dQ));  // dP - 2^-40 dQ
+        // finite && dQ * margin > 0
         return _mm256_and_pd(finite, _mm256_cmp_pd(_mm256_mul_pd(dQ, margin), _mm256_setzero_pd(), _CMP_GT_OQ));
     }
 
@@ -177,10 +186,10 @@ struct Avx2StripLanes : BandBitTests<4> {
         // projections, whose difference may be infinity minus infinity,
         // enters the arithmetic, so it raises no flag the plain scan would not.
         const __m256d sQ_kept = _mm256_and_pd(differ, sQ);
-        const __m256d denominator = _mm256_sub_pd(_mm256_blendv_pd(one, sP, differ), sQ_kept);
-        const __m256d numerator = _mm256_xor_pd(_mm256_add_pd(sQ_kept, offset), _mm256_set1_pd(-0.0));
-        const __m256d t = _mm256_div_pd(numerator, denominator);
-        const __m256d inside =
+        const __m256d denominator = _mm256_sub_pd(_mm256_blendv_pd(one, sP, differ), sQ_kept);  // sP - sQ
+        const __m256d numerator = _mm256_xor_pd(_mm256_add_pd(sQ_kept, offset), _mm256_set1_pd(-0.0));  // -(sQ + offset)
+        const __m256d t = _mm256_div_pd(numerator, denominator);  // t = -(sQ + offset) / (sP - sQ)
+        const __m256d inside =                                    // 0 <= t <= 1
             _mm256_and_pd(_mm256_cmp_pd(t, _mm256_setzero_pd(), _CMP_GE_OQ), _mm256_cmp_pd(t, one, _CMP_LE_OQ));
         return _mm256_and_pd(differ, inside);
     }

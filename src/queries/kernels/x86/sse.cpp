@@ -44,39 +44,45 @@ struct SsePointLanes {
     // clears.
     unsigned CertainlyOffLanes(const Vec3* points) const {
         const Columns c = Load(points);
-        const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+        const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));  // clears the sign bit
+        // d' = ((n'z z + n'y y) + n'x x) + o', in binary32
         const __m128 distance = _mm_add_ps(
             _mm_add_ps(_mm_add_ps(_mm_mul_ps(coarse_nz, c.z), _mm_mul_ps(coarse_ny, c.y)), _mm_mul_ps(coarse_nx, c.x)),
             coarse_offset);
         // T as the sum |x| + |y| + |z| + B (point_prefilter.h): SSE2 has no
         // integer max, and a float max would raise invalid for a quiet NaN.
+        // T = ((|x| + |y|) + |z|) + B
         const __m128 threshold = _mm_add_ps(
             _mm_add_ps(_mm_add_ps(_mm_and_ps(c.x, magnitude), _mm_and_ps(c.y, magnitude)), _mm_and_ps(c.z, magnitude)),
             coarse_bound);
+        // bits(2 |d'|) = bits(|d'|) + 2^23
         const __m128i doubled =
             _mm_add_epi32(_mm_castps_si128(_mm_and_ps(distance, magnitude)), _mm_set1_epi32(kPrefilterDoubling));
         // Off where T reaches the cap: the binary32 sums may have overflowed
         // to a finite value there. SSE2 has no integer min to cap d' with.
         const __m128i t = _mm_castps_si128(threshold);
+        // off = 2 |d'| > T && T < 2^109, on bit patterns
         const __m128i off = _mm_and_si128(_mm_cmpgt_epi32(doubled, t), _mm_cmpgt_epi32(_mm_set1_epi32(kPrefilterCapBits), t));
-        return static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(off)));
+        return static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(off)));  // a bit per point
     }
 
     // The exact test of 4 points.
     // Out of line, so that the prefilter keeps its registers in the hot loop.
     [[gnu::noinline]] bool AnyOnPlane(const Vec3* points) const {
         const Columns c = Load(points);
-        const __m128d low = Hits(c.x, c.y, c.z);
-        const __m128d high = Hits(_mm_movehl_ps(c.x, c.x), _mm_movehl_ps(c.y, c.y), _mm_movehl_ps(c.z, c.z));
-        return _mm_movemask_pd(_mm_or_pd(low, high)) != 0;
+        const __m128d low = Hits(c.x, c.y, c.z);                                                               // points 0, 1
+        const __m128d high = Hits(_mm_movehl_ps(c.x, c.x), _mm_movehl_ps(c.y, c.y), _mm_movehl_ps(c.z, c.z));  // points 2, 3
+        return _mm_movemask_pd(_mm_or_pd(low, high)) != 0;  // any hit
     }
 
     // All ones in a lane whose distance is zero or NaN; both predicates are quiet.
     __m128d Hits(__m128 x, __m128 y, __m128 z) const {
+        // distance = ((nz z + ny y) + nx x) + offset, in binary64
         const __m128d distance = _mm_add_pd(
             _mm_add_pd(_mm_add_pd(_mm_mul_pd(nz, _mm_cvtps_pd(z)), _mm_mul_pd(ny, _mm_cvtps_pd(y))),
                        _mm_mul_pd(nx, _mm_cvtps_pd(x))),
             offset);
+        // !islessgreater(distance, 0): zero of either sign, or NaN
         return _mm_or_pd(_mm_cmpeq_pd(distance, _mm_setzero_pd()), _mm_cmpunord_pd(distance, distance));
     }
 
@@ -126,6 +132,7 @@ struct SseStripLanes : BandBitTests<2> {
         const __m128 second = _mm_loadu_ps(FloatsAt(v + 1));
         const __m128 xy = _mm_unpacklo_ps(first, second);  // x0 x1 y0 y1
         const __m128 zh = _mm_unpackhi_ps(first, second);  // z0 z1, host bytes
+        // s = (nz z + ny y) + nx x, in binary64
         return WithBand(_mm_add_pd(
             _mm_add_pd(_mm_mul_pd(nz, _mm_cvtps_pd(zh)), _mm_mul_pd(ny, _mm_cvtps_pd(_mm_movehl_ps(xy, xy)))),
             _mm_mul_pd(nx, _mm_cvtps_pd(xy))));
@@ -137,7 +144,9 @@ struct SseStripLanes : BandBitTests<2> {
     // and H lies in (L, H), and no NaN is ever compared as a float. The
     // sign bit of each lane's result is its high half's.
     Projections WithBand(__m128d projection) const {
+        // d = s + offset, its sign flipped to the band's side
         const __m128i oriented = _mm_castpd_si128(_mm_xor_pd(_mm_add_pd(projection, offset), band_flip));
+        // L < d < H, on the high halves of the patterns
         const __m128i inside = _mm_and_si128(_mm_cmpgt_epi32(oriented, band_low), _mm_cmpgt_epi32(band_high, oriented));
         return Projections{projection, static_cast<unsigned>(_mm_movemask_pd(_mm_castsi128_pd(inside)))};
     }
@@ -148,7 +157,8 @@ struct SseStripLanes : BandBitTests<2> {
         const __m128d previous = before.projection;
         const __m128d current = now.projection;
         const __m128d back_one = _mm_shuffle_pd(previous, current, 0b01);  // m-1 for each m
-        const __m128d distances = _mm_add_pd(current, offset);
+        const __m128d distances = _mm_add_pd(current, offset);  // d_m = s_m + offset
+        // both edges of every m cleared: (d_m-1, d_m) and (d_m, d_m-2)
         if (_mm_movemask_pd(_mm_and_pd(CertainMisses(_mm_add_pd(back_one, offset), distances),
                                        CertainMisses(distances, _mm_add_pd(previous, offset)))) == 0x3) {
             return false;
@@ -160,8 +170,9 @@ struct SseStripLanes : BandBitTests<2> {
     // division: the product positive and finite, tested on the high half of
     // its pattern as a signed integer, as the band is.
     static __m128d CertainMisses(__m128d dP, __m128d dQ) {
-        const __m128d margin = _mm_sub_pd(dP, _mm_mul_pd(_mm_set1_pd(kStripPrefilterRatio), dQ));
-        const __m128i product = _mm_castpd_si128(_mm_mul_pd(dQ, margin));
+        const __m128d margin = _mm_sub_pd(dP, _mm_mul_pd(_mm_set1_pd(kStripPrefilterRatio), dQ));  // dP - 2^-40 dQ
+        const __m128i product = _mm_castpd_si128(_mm_mul_pd(dQ, margin));                          // dQ * margin
+        // 0 < product < infinity
         return _mm_castsi128_pd(_mm_and_si128(_mm_cmpgt_epi32(product, _mm_setzero_si128()),
                                               _mm_cmpgt_epi32(_mm_set1_epi32(kInfinityHighHalf), product)));
     }
@@ -177,10 +188,12 @@ struct SseStripLanes : BandBitTests<2> {
         // below. Every other lane's NaN t comes of a division that raised
         // invalid already, as the plain scan's does.
         const __m128d sQ_kept = _mm_and_pd(differ, sQ);
+        // sP - sQ (1 - 0 where skipped)
         const __m128d denominator = _mm_sub_pd(_mm_or_pd(_mm_and_pd(differ, sP), _mm_andnot_pd(differ, one)), sQ_kept);
+        // -(sQ + offset) (0 where skipped)
         const __m128d numerator = _mm_and_pd(differ, _mm_xor_pd(_mm_add_pd(sQ_kept, offset), _mm_set1_pd(-0.0)));
-        const __m128d t = _mm_div_pd(numerator, denominator);
-        const __m128d inside = _mm_and_pd(_mm_cmpge_pd(t, _mm_setzero_pd()), _mm_cmple_pd(t, one));
+        const __m128d t = _mm_div_pd(numerator, denominator);  // t = -(sQ + offset) / (sP - sQ)
+        const __m128d inside = _mm_and_pd(_mm_cmpge_pd(t, _mm_setzero_pd()), _mm_cmple_pd(t, one));  // 0 <= t <= 1
         return _mm_and_pd(differ, inside);
     }
 
