@@ -12,6 +12,7 @@ STATED = [
                            r"#define BRIMVALE_VERSION_PATCH (\d+)"),
     ("python/pyproject.toml", r'^version = "([^"]+)"'),
     ("python/brimvale/__init__.py", r'^__version__ = "([^"]+)"'),
+    ("rust/Cargo.toml", r'^version = "([^"]+)"'),
 ]
 
 
