@@ -12,6 +12,11 @@ work=$source_dir/build/fresh-machine
 root=$work/root
 # The bootstrapped root, kept for later runs of this stage in the same tree.
 base_tarball=$work/minbase-bookworm.tar
+# With --base-only, only make sure that tarball is there, for the stages that
+# start from the same root (.ci/debian.sh), and stop.
+base_only=false
+[ "${1:-}" != --base-only ] || base_only=true
+if $base_only && [ -f "$base_tarball" ]; then exit 0; fi
 
 command -v debootstrap >/dev/null ||
   { echo "debootstrap not found: install the Debian package debootstrap" >&2; exit 1; }
@@ -99,6 +104,7 @@ else
     { tail -n 30 "$work/debootstrap.log" >&2; exit 1; }
   tar -C "$root" -cf "$base_tarball.partial" . && mv "$base_tarball.partial" "$base_tarball"
 fi
+if $base_only; then rm -rf --one-file-system "$root"; exit 0; fi
 cp /etc/resolv.conf "$root/etc/resolv.conf"
 
 for point in proc sys dev; do
