@@ -13,6 +13,7 @@ STATED = [
     ("python/pyproject.toml", r'^version = "([^"]+)"'),
     ("python/brimvale/__init__.py", r'^__version__ = "([^"]+)"'),
     ("rust/Cargo.toml", r'^version = "([^"]+)"'),
+    ("debian/changelog", r"\Abrimvale \(([0-9.]+)-[0-9]+\)"),
 ]
 
 
