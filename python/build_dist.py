@@ -21,7 +21,7 @@ pip with --no-index --no-build-isolation.
 """
 
 import argparse
-import os
+import re
 import shutil
 import subprocess
 import sys
@@ -53,9 +53,17 @@ def scratch_copy(directory):
         shutil.copy(source, directory / "brimvale" / source.name)
 
 
+def run(command, **options):
+    """Runs command, showing its output only when it fails."""
+    done = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, **options)
+    if done.returncode != 0:
+        sys.exit(f"{done.stdout}failed ({done.returncode}): {' '.join(command)}")
+    return done.stdout
+
+
 def prove(module, check, tool_option, tools):
     tool = tools[tool_option.lstrip("-")]
-    subprocess.run([sys.executable, str(CHECK_BINARY), check, tool_option, tool, str(module)], check=True)
+    print(run([sys.executable, str(CHECK_BINARY), check, tool_option, tool, str(module)]), end="")
 
 
 def build(out, kind, module, tools):
@@ -67,7 +75,7 @@ def build(out, kind, module, tools):
         if kind == "sdist":
             # The PEP 517 hook any front end calls, run inside the copy.
             code = "import sys, setuptools.build_meta as b; print(b.build_sdist(sys.argv[1]))"
-            subprocess.run([sys.executable, "-c", code, str(out)], cwd=source, check=True)
+            print(out / run([sys.executable, "-c", code, str(out)], cwd=source).splitlines()[-1])
             return
         options = []
         if module is not None:
@@ -79,9 +87,9 @@ def build(out, kind, module, tools):
             prove(module, check, tool_option, tools)
             shutil.copy(module, source / "brimvale" / file_name)  # follows the .so.1 link
             options = [f"--config-settings=--build-option=--plat-name={tag}"]
-        subprocess.run([sys.executable, "-m", "pip", "wheel", "--quiet", "--no-index",
-                        "--no-build-isolation", "--no-deps", "--wheel-dir", str(out),
-                        *options, str(source)], check=True)
+        said = run([sys.executable, "-m", "pip", "wheel", "--no-index", "--no-build-isolation", "--no-deps",
+                    "--wheel-dir", str(out), *options, str(source)])
+        print(out / re.search(r"filename=(\S+)", said)[1])
 
 
 def main():
