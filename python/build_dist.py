@@ -36,7 +36,8 @@ sys.dont_write_bytecode = True  # no __pycache__ left in python/
 sys.path.insert(0, str(HERE))
 from setup import module_machine  # noqa: E402  (setup() runs only as __main__)
 
-# (system, machine) -> the platform tag, and the check that proves it.
+# (system, machine) -> the file the package loads there, the platform tag,
+# and the check that proves the tag.
 PLATFORMS = {
     ("linux", "x86_64"): ("libBrimvale.so.1", "manylinux2014_x86_64", "module-dependencies", "--readelf"),
     ("linux", "aarch64"): ("libBrimvale.so.1", "manylinux2014_aarch64", "module-dependencies", "--readelf"),
