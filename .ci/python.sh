@@ -37,11 +37,19 @@ module=$(find "$build" -name libBrimvale.so.1 -print -quit)
 [[ -n $module ]] || { echo "no libBrimvale.so.1 under $build" >&2; exit 1; }
 export BRIMVALE_LIBRARY=$PWD/$module
 
+# The tree is left as it was: setuptools writes build/ and *.egg-info beside
+# the sources it builds, so it builds a scratch copy, and no test writes
+# bytecode into python/.
+export PYTHONDONTWRITEBYTECODE=1
+tree_before=$(git status --porcelain --ignored -- python 2>/dev/null || true)
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+cp -r python "$scratch/python"
+
 venv=$build/python-venv
 rm -rf "$venv"
 "$python" -m venv --system-site-packages "$venv"
-rm -rf python/build  # setuptools builds in the tree; start from no stale copy
-"$venv/bin/pip" install --quiet --no-index --no-build-isolation ./python
+"$venv/bin/pip" install --quiet --no-index --no-build-isolation "$scratch/python"
 
 # From the repository root the source tree is not importable as `brimvale`,
 # so this tests the installed copy.
@@ -52,4 +60,7 @@ print("brimvale from", os.path.dirname(brimvale.__file__), "on", brimvale.defaul
 PY
 "$venv/bin/python" -m pytest -q -p no:cacheprovider python/tests
 [[ $("$venv/bin/python" python/examples/quick_start.py) == $'True\nTrue' ]]
+tree_after=$(git status --porcelain --ignored -- python 2>/dev/null || true)
+[[ $tree_after == "$tree_before" ]] ||
+  { echo "python/ changed while installing and testing:"; diff <(echo "$tree_before") <(echo "$tree_after"); exit 1; } >&2
 echo "Python package: tests and quick-start example passed"

@@ -28,6 +28,27 @@ def _has_vertex_layout(dtype):
     return True
 
 
+def _numbers(values, what):
+    """values as an array, refusing the dtypes whose float32 cast is no coordinate."""
+    array = np.asarray(values)
+    # NumPy would turn True into 1.0 and drop an imaginary part (warning at
+    # most), so the module would answer for coordinates nobody gave.
+    if array.dtype.kind in "bc":
+        raise ValueError(f"{what}: coordinates must be real numbers, got dtype {array.dtype}")
+    return array
+
+
+def _rows(values, what):
+    """Like _numbers, but an empty sequence is the empty (0, 3) array.
+
+    np.asarray([]) has shape (0,), which says nothing of a row's length.
+    """
+    array = _numbers(values, what)
+    if array.ndim == 1 and array.size == 0 and array.dtype.fields is None:
+        return array.reshape(0, 3)
+    return array
+
+
 def vertex_records(vertices, what):
     """The vertices as a C-contiguous array of 24-byte records.
 
@@ -35,7 +56,7 @@ def vertex_records(vertices, what):
     or, zero-copy when C-contiguous, an (N, 6) float32 array or a 1-D
     structured array with the TRI_VERTEX layout. Returns the array and N.
     """
-    array = np.asarray(vertices)
+    array = _rows(vertices, what)
     if array.dtype.fields is not None:
         if array.ndim != 1 or not _has_vertex_layout(array.dtype):
             raise ValueError(
@@ -65,7 +86,7 @@ def triangle(tri, what):
 
 def point_records(points, what):
     """The points as a C-contiguous (N, 3) float32 array (12-byte records)."""
-    array = np.asarray(points)
+    array = _rows(points, what)
     if array.dtype.fields is not None or array.ndim != 2 or array.shape[1] != 3:
         raise ValueError(
             f"{what}: expected an (N, 3) array of float32 positions, got shape "
@@ -75,7 +96,7 @@ def point_records(points, what):
 
 def point(xyz, what):
     """One point as a float32 array of 3 values."""
-    array = np.asarray(xyz)
+    array = _numbers(xyz, what)
     if array.dtype.fields is not None or array.shape != (3,):
         raise ValueError(f"{what}: expected 3 coordinates, got shape {array.shape}")
     return np.ascontiguousarray(array, dtype=_FLOAT32)

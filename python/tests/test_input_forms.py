@@ -123,3 +123,56 @@ def test_triangle_forms(library, form):
     assert library.tri_point(as_form(Y2), (5, 2, -7)) is True
     assert library.points(as_form(Y2), POINTS) is True
     assert library.strip(as_form(Y2), STRIP) is True
+
+
+# NumPy casts booleans and complex numbers to float32 (True is 1.0, an
+# imaginary part is dropped), but neither is a coordinate: every argument
+# refuses them, as arrays or as lists, before the module is called.
+NOT_REAL = [
+    ("bool array", lambda a: np.asarray(a) != 0, "bool"),
+    ("list of bools", lambda a: (np.asarray(a) != 0).tolist(), "bool"),
+    ("complex array", lambda a: np.asarray(a, dtype=np.complex64), "complex64"),
+    ("list of complex", lambda a: np.asarray(a, dtype=complex).tolist(), "complex128"),
+]
+# (argument, the call with that argument made by `bad`)
+EVERY_ARGUMENT = [
+    ("points", lambda lib, bad: lib.points(Y2, bad(POINTS))),
+    ("reference", lambda lib, bad: lib.points(bad(Y2), POINTS)),
+    ("vertices", lambda lib, bad: lib.strip(Y2, bad(STRIP))),
+    ("vertices", lambda lib, bad: lib.strip(Y2, bad(six_columns(STRIP)))),
+    ("second", lambda lib, bad: lib.tri_tri(Y2, bad(SECOND))),
+    ("point", lambda lib, bad: lib.tri_point(Y2, bad((5, 2, -7)))),
+]
+
+
+@pytest.mark.parametrize("kind, bad, dtype", NOT_REAL, ids=[kind for kind, _, _ in NOT_REAL])
+@pytest.mark.parametrize("argument, call", EVERY_ARGUMENT,
+                         ids=["points", "reference", "vertices", "six columns", "second", "point"])
+def test_bool_and_complex_are_refused(library, record, kind, bad, dtype, argument, call):
+    calls = [record(attribute) for attribute in ("_points", "_strip", "_tri_tri", "_tri_point")]
+    with pytest.raises(ValueError, match=rf"^{argument}: .*dtype {dtype}$"):
+        call(library, bad)
+    assert all(recorder.calls == [] for recorder in calls)
+
+
+# An empty sequence has no row length of its own: it is taken as the empty
+# (0, 3) array, so each query answers as it does for that.
+EMPTY = [
+    ("points", "list", [], False),
+    ("points", "tuple", (), False),
+    ("points", "1-D array", np.array([]), False),
+    ("points", "(0, 3) array", np.empty((0, 3)), False),
+    ("strip", "list", [], "at least 3 vertices, got 0"),
+    ("strip", "(0, 3) array", np.empty((0, 3)), "at least 3 vertices, got 0"),
+]
+
+
+@pytest.mark.parametrize("query, form, empty, outcome", EMPTY,
+                         ids=[f"{query}: {form}" for query, form, _, _ in EMPTY])
+def test_empty_sequences_are_empty_arrays_of_positions(library, query, form, empty, outcome):
+    ask = getattr(library, query)
+    if outcome is False:
+        assert ask(Y2, empty) is False
+    else:
+        with pytest.raises(ValueError, match=outcome):
+            ask(Y2, empty)

@@ -1,7 +1,10 @@
 """Which module the package loads, and what it says when it finds none."""
 
 import ctypes.util
+import os
 import shutil
+import subprocess
+import sys
 
 import pytest
 
@@ -28,6 +31,27 @@ def test_a_copy_beside_the_package_comes_before_the_system_loader(library, tmp_p
     shutil.copy(library.path, tmp_path / "libBrimvale.so.1")
     _, where = load_module(environ={}, package_directory=str(tmp_path))
     assert where == str(tmp_path / "libBrimvale.so.1")
+
+
+@pytest.mark.skipif(not sys.platform.startswith("linux"), reason="the system path is set with LD_LIBRARY_PATH")
+@pytest.mark.parametrize("beside", [True, False], ids=["copy beside", "none beside"])
+def test_the_system_loader_only_when_nothing_is_beside_the_package(library, tmp_path, beside):
+    # A copy the system loader can find too: the one beside the package (as a
+    # wheel installs it) must still win, and the system's serve when it is absent.
+    system, package = tmp_path / "system", tmp_path / "package"
+    system.mkdir()
+    package.mkdir()
+    shutil.copy(library.path, system / "libBrimvale.so.1")
+    if beside:
+        shutil.copy(library.path, package / "libBrimvale.so.1")
+    # The loader reads LD_LIBRARY_PATH once, when a process starts.
+    probe = ("import sys; from brimvale._loader import load_module; "
+             "print(load_module(environ={}, package_directory=sys.argv[1])[1])")
+    environment = dict(os.environ, LD_LIBRARY_PATH=str(system))
+    environment.pop(brimvale.ENVIRONMENT_VARIABLE, None)
+    where = subprocess.run([sys.executable, "-c", probe, str(package)], env=environment,
+                           capture_output=True, text=True, check=True).stdout.strip()
+    assert where == (str(package / "libBrimvale.so.1") if beside else "libBrimvale.so.1")
 
 
 def test_nothing_found_names_every_place_tried(tmp_path):
