@@ -27,22 +27,9 @@ apt-get install -y -qq --no-install-recommends \
   python3-setuptools python3-numpy python3-pytest cmake ninja-build \
   lintian git xz-utils debootstrap >/dev/null
 
-# --- Mounts in the root, undone on every way out -------------------------
-mounted_under_root() { awk -v root="$root" '$2 == root || index($2, root "/") == 1 { print $2 }' /proc/self/mounts; }
-unmount_all() {
-  local point
-  for point in $(mounted_under_root | sort -r); do
-    umount "$point" || umount --lazy "$point"
-  done
-}
-trap unmount_all EXIT
-trap 'exit 130' INT TERM
-
-unmount_all
-if [ -n "$(mounted_under_root)" ]; then
-  echo "still mounted under $root; not removing it" >&2
-  exit 1
-fi
+# --- A new work directory, its root's mounts undone on every way out ------
+source .ci/fresh-root.sh
+empty_root
 rm -rf --one-file-system "$work"
 mkdir -p "$work"
 
@@ -102,19 +89,9 @@ base_tarball=$source_dir/build/fresh-machine/minbase-bookworm.tar
 step "unpacking the minbase root"
 mkdir -p "$root"
 tar -C "$root" -xf "$base_tarball"
-cp /etc/resolv.conf "$root/etc/resolv.conf"
-for point in proc sys dev; do
-  mount --bind "/$point" "$root/$point"
-done
-mount -o remount,bind,ro "$root/sys"
+mount_into_root
 mkdir -p "$root/tmp/debs"
 (cd "$work" && cp "${debs[@]}" "$root/tmp/debs/")
-
-# Nothing of this machine's environment goes in: a new user's shell.
-in_root() {
-  chroot "$root" /usr/bin/env -i HOME=/root PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
-    LANG=C.UTF-8 TERM=dumb DEBIAN_FRONTEND=noninteractive /bin/bash -euo pipefail -c "$1"
-}
 
 step "apt-get install the three packages, gcc, libc6-dev, pkgconf"
 # gcc only recommends the C library's headers, so they are named here. No
@@ -144,6 +121,4 @@ echo "$answer"
   { echo "expected \"True libBrimvale.so.1\" from the Python package" >&2; exit 1; }
 
 step "done: the Debian packages build, pass lintian and answer on a fresh Debian 12 root"
-unmount_all
-trap - EXIT
-rm -rf --one-file-system "$root"
+remove_root

@@ -72,26 +72,9 @@ debian_mirror() {
 mirror=$(debian_mirror | sed -n 1p)
 [ -n "$mirror" ] || { echo "no Debian 'deb' source in this machine's apt sources" >&2; exit 1; }
 
-# --- Mounts, undone on every way out --------------------------------------
-mounted_under_root() { awk -v root="$root" '$2 == root || index($2, root "/") == 1 { print $2 }' /proc/self/mounts; }
-unmount_all() {
-  local point
-  # Deepest first.
-  for point in $(mounted_under_root | sort -r); do
-    umount "$point" || umount --lazy "$point"
-  done
-}
-trap unmount_all EXIT
-trap 'exit 130' INT TERM
-
-# A new root each run; never delete through a mount that is still there.
-unmount_all
-if [ -n "$(mounted_under_root)" ]; then
-  echo "still mounted under $root; not removing it" >&2
-  exit 1
-fi
-rm -rf --one-file-system "$root"
-mkdir -p "$root"
+# --- A new root each run --------------------------------------------------
+source .ci/fresh-root.sh
+empty_root
 
 step() { printf '\n--- %s (%ss) ---\n' "$1" "$SECONDS"; }
 
@@ -104,19 +87,8 @@ else
     { tail -n 30 "$work/debootstrap.log" >&2; exit 1; }
   tar -C "$root" -cf "$base_tarball.partial" . && mv "$base_tarball.partial" "$base_tarball"
 fi
-if $base_only; then rm -rf --one-file-system "$root"; exit 0; fi
-cp /etc/resolv.conf "$root/etc/resolv.conf"
-
-for point in proc sys dev; do
-  mount --bind "/$point" "$root/$point"
-done
-mount -o remount,bind,ro "$root/sys"
-
-# Nothing of this machine's environment goes in: a new user's shell.
-in_root() {
-  chroot "$root" /usr/bin/env -i HOME=/root PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
-    LANG=C.UTF-8 TERM=dumb DEBIAN_FRONTEND=noninteractive /bin/bash -euo pipefail -c "$1"
-}
+if $base_only; then remove_root; exit 0; fi
+mount_into_root
 
 step "apt-get install $packages"
 # Without recommended packages, so the list alone has to be enough.
@@ -132,6 +104,4 @@ for command in "${commands[@]}"; do
 done
 
 step "done: the README's set-up works on a fresh Debian 12 root"
-unmount_all
-trap - EXIT
-rm -rf --one-file-system "$root"
+remove_root

@@ -69,45 +69,18 @@ step "tags and contents"
 base_tarball=$source_dir/build/fresh-machine/minbase-bookworm.tar
 if [ ! -f "$base_tarball" ]; then
   step "no minbase root kept yet: .ci/fresh-machine.sh bootstraps one"
-  bash .ci/fresh-machine.sh
+  bash .ci/fresh-machine.sh --base-only
 fi
 
 root=$work/root
-mounted_under_root() { awk -v root="$root" '$2 == root || index($2, root "/") == 1 { print $2 }' /proc/self/mounts; }
-unmount_all() {
-  local point
-  for point in $(mounted_under_root | sort -r); do  # deepest first
-    umount "$point" || umount --lazy "$point"
-  done
-}
-trap unmount_all EXIT
-trap 'exit 130' INT TERM
-
-# A new root each run; never delete through a mount that is still there.
-unmount_all
-if [ -n "$(mounted_under_root)" ]; then
-  echo "still mounted under $root; not removing it" >&2
-  exit 1
-fi
-rm -rf --one-file-system "$root"
-mkdir -p "$root"
+source .ci/fresh-root.sh
+empty_root
 step "unpacking the minbase root"
 tar -C "$root" -xf "$base_tarball"
-cp /etc/resolv.conf "$root/etc/resolv.conf"
-for point in proc sys dev; do
-  mount --bind "/$point" "$root/$point"
-done
-mount -o remount,bind,ro "$root/sys"
-
-# Nothing of this machine's environment goes in, BRIMVALE_LIBRARY among it.
-in_root() {
-  chroot "$root" /usr/bin/env -i HOME=/root PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
-    LANG=C.UTF-8 TERM=dumb DEBIAN_FRONTEND=noninteractive PYTHONDONTWRITEBYTECODE=1 \
-    /bin/bash -euo pipefail -c "$1"
-}
+mount_into_root
 
 step "fresh root: apt-get install python3 python3-numpy python3-pytest python3-venv"
-in_root "apt-get -o DPkg::Lock::Timeout=600 update -qq &&
+in_root PYTHONDONTWRITEBYTECODE=1 "apt-get -o DPkg::Lock::Timeout=600 update -qq &&
   apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends \
     python3 python3-numpy python3-pytest python3-venv >/dev/null"
 
@@ -120,11 +93,11 @@ cp -r python/tests "$trial/tests"
 cp python/examples/quick_start.py "$trial/"
 
 step "fresh root: venv, pip install --no-index $wheel"
-in_root "cd /root/trial && python3 -m venv --system-site-packages venv &&
+in_root PYTHONDONTWRITEBYTECODE=1 "cd /root/trial && python3 -m venv --system-site-packages venv &&
   venv/bin/pip install --quiet --no-index ./$wheel"
 
 step "fresh root: the package's tests against the module the wheel carries"
-in_root '
+in_root PYTHONDONTWRITEBYTECODE=1 '
   cd /root/trial
   [ -z "${BRIMVALE_LIBRARY:-}" ]
   # No copy the system loader could find: the only one is the wheel'"'"'s.
@@ -140,9 +113,7 @@ print(\"brimvale\", brimvale.__version__, \"on\", loaded)"
   [ "$(venv/bin/python quick_start.py)" = "$(printf "True\nTrue")" ]
   echo "quick-start example: True, True"'
 
-unmount_all
-trap - EXIT
-rm -rf --one-file-system "$root"
+remove_root
 
 tree_after=$(git status --porcelain --ignored -- . ':!build')
 [[ $tree_after == "$tree_before" ]] ||
