@@ -4,24 +4,8 @@
 # the program finds libBrimvale.so.1 with no LD_LIBRARY_PATH.
 # Run as: cmake -DBUILD_DIR=... -DWORK_DIR=... -DGENERATOR=... -DC_COMPILER=...
 #   -DC_FLAGS=... -DLINKER_FLAGS=... -DLIBDIR=lib -DPKG_CONFIG=... -P run_consumer_test.cmake
+include("${CMAKE_CURRENT_LIST_DIR}/consumer_steps.cmake")
 set(prefix "${WORK_DIR}/prefix")
-set(success_line "consumer: Brimvale answered correctly")
-
-function(run)
-  execute_process(COMMAND ${ARGN} RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE out)
-  if(NOT status EQUAL 0)
-    list(JOIN ARGN " " command)
-    message(FATAL_ERROR "failed (${status}): ${command}\n${out}")
-  endif()
-  set(output "${out}" PARENT_SCOPE)
-endfunction()
-
-function(expect_success program)
-  run(${ARGN} "${program}")
-  if(NOT output MATCHES "${success_line}")
-    message(FATAL_ERROR "${program} did not report success:\n${output}")
-  endif()
-endfunction()
 
 if(NOT PKG_CONFIG)
   message(FATAL_ERROR "pkg-config not found: install the Debian package pkgconf "

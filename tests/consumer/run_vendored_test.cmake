@@ -4,16 +4,7 @@
 # succeed, building the library without its tests.
 # Run as: cmake -DSOURCE_DIR=... -DWORK_DIR=... -DGENERATOR=... -DC_COMPILER=...
 #   -DCXX_COMPILER=... -P run_vendored_test.cmake
-set(success_line "consumer: Brimvale answered correctly")
-
-function(run)
-  execute_process(COMMAND ${ARGN} RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE out)
-  if(NOT status EQUAL 0)
-    list(JOIN ARGN " " command)
-    message(FATAL_ERROR "failed (${status}): ${command}\n${out}")
-  endif()
-  set(output "${out}" PARENT_SCOPE)
-endfunction()
+include("${CMAKE_CURRENT_LIST_DIR}/consumer_steps.cmake")
 
 file(REMOVE_RECURSE "${WORK_DIR}")
 foreach(mode subdirectory fetchcontent)
@@ -27,10 +18,7 @@ foreach(mode subdirectory fetchcontent)
     message(FATAL_ERROR "${mode}: Brimvale configured its tests or examples inside the host's build")
   endif()
   run("${CMAKE_COMMAND}" --build "${build}")
-  run("${build}/brimvale_consumer")
-  if(NOT output MATCHES "${success_line}")
-    message(FATAL_ERROR "${mode}: the consumer did not report success:\n${output}")
-  endif()
+  expect_success("${build}/brimvale_consumer")
   message(STATUS "${mode}: Brimvale::Brimvale built from its sources, consumer built and ran")
 endforeach()
 
