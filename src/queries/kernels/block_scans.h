@@ -122,7 +122,7 @@ template <typename Lanes>
 
 // Lanes: kBlock vertices per test; a Projections record for a block's
 // vertices; Project(const TriVertex*) for a block; the band tests of
-// strip_prefilter.h on them: ReachBackOf(block), what the blocks after it
+// strip_prefilter.h (Lemma B of bounds.h) on them: ReachBackOf(block), what the blocks after it
 // need of the band, as their edges reach back to its last two vertices, and
 // AllInBand(block, reach_back) and AllInBand(block, next, reach_back), true
 // when every vertex lies in the strip's band and so do those two;

@@ -3,7 +3,7 @@
 // prefilters that only ever clear records. The point scan is in
 // neon/point_lanes.h, sixteen points a block behind a binary32 test; the
 // strip scan in neon/strip_lanes.h, four vertices a block behind the band
-// and edge tests of strip_prefilter.h.
+// and edge tests of bounds.h (Lemmas B and E).
 // Nothing here may fuse a multiply-add: GCC contracts a*b+c on aarch64
 // unless told not to, and the library's flags tell it (the disassembly check
 // of the module proves it).

@@ -34,7 +34,7 @@ struct Avx2PointLanes {
           coarse_offset(_mm256_set1_ps(coarse.offset)),
           coarse_bound(_mm256_set1_ps(coarse.bound)) {}
 
-    // A bit for each of the 8 points the binary32 test of point_prefilter.h
+    // A bit for each of the 8 points the binary32 test of Lemma P (bounds.h)
     // clears.
     unsigned CertainlyOffLanes(const Vec3* points) const {
         const Columns c = Load(points);
@@ -114,7 +114,7 @@ struct Avx2StripLanes : BandBitTests<4> {
     // Of vertices m .. m+3.
     struct Projections {
         __m256d projection;
-        unsigned in_band;  // a bit per vertex, as in strip_prefilter.h
+        unsigned in_band;  // a bit per vertex, as in Lemma B (bounds.h)
     };
 
     Avx2StripLanes(const ScanPlane& plane, const StripBand& band)
@@ -168,7 +168,7 @@ struct Avx2StripLanes : BandBitTests<4> {
         return _mm256_movemask_pd(_mm256_or_pd(Crossings(back_one, current), Crossings(current, back_two))) != 0;
     }
 
-    // All ones in the lanes that strip_prefilter.h clears without a division.
+    // All ones in the lanes that Lemma E (bounds.h) clears without a division.
     static __m256d CertainMisses(__m256d dP, __m256d dQ) {
         const __m256d magnitude = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7fffffffffffffff));
         // |dP| <= largest double

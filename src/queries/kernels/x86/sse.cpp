@@ -40,7 +40,7 @@ struct SsePointLanes {
           coarse_offset(_mm_set1_ps(coarse.offset)),
           coarse_bound(_mm_set1_ps(coarse.bound)) {}
 
-    // A bit for each of the 4 points the binary32 test of point_prefilter.h
+    // A bit for each of the 4 points the binary32 test of Lemma P (bounds.h)
     // clears.
     unsigned CertainlyOffLanes(const Vec3* points) const {
         const Columns c = Load(points);
@@ -49,7 +49,7 @@ struct SsePointLanes {
         const __m128 distance = _mm_add_ps(
             _mm_add_ps(_mm_add_ps(_mm_mul_ps(coarse_nz, c.z), _mm_mul_ps(coarse_ny, c.y)), _mm_mul_ps(coarse_nx, c.x)),
             coarse_offset);
-        // T as the sum |x| + |y| + |z| + B (point_prefilter.h): SSE2 has no
+        // T as the sum |x| + |y| + |z| + B (Lemma P): SSE2 has no
         // integer max, and a float max would raise invalid for a quiet NaN.
         // T = ((|x| + |y|) + |z|) + B
         const __m128 threshold = _mm_add_ps(
@@ -113,7 +113,7 @@ struct SseStripLanes : BandBitTests<2> {
     // Of vertices m and m+1.
     struct Projections {
         __m128d projection;
-        unsigned in_band;  // a bit per vertex, as in strip_prefilter.h
+        unsigned in_band;  // a bit per vertex, as in Lemma B (bounds.h)
     };
 
     SseStripLanes(const ScanPlane& plane, const StripBand& band)
@@ -166,7 +166,7 @@ struct SseStripLanes : BandBitTests<2> {
         return _mm_movemask_pd(_mm_or_pd(Crossings(back_one, current), Crossings(current, previous))) != 0;
     }
 
-    // The sign bit set in the lanes that strip_prefilter.h clears without a
+    // The sign bit set in the lanes that Lemma E (bounds.h) clears without a
     // division: the product positive and finite, tested on the high half of
     // its pattern as a signed integer, as the band is.
     static __m128d CertainMisses(__m128d dP, __m128d dQ) {

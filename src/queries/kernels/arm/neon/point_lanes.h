@@ -1,53 +1,8 @@
 // The NEON point lanes: a binary32 prefilter that clears sixteen points a
 // block, and the exact binary64 test of a block it cannot clear.
 //
-// The prefilter divides the plane by its largest normal component n_p, so
-// that the coordinate along it, p, needs no product. With q, r the other
-// two, it evaluates
-//     d = RN(RN(RN(p + RN(a q)) + RN(b r)) + c),
-//     a = n_q / n_p, b = n_r / n_p, c = offset / n_p, |a|, |b| <= 1,
-// each coefficient the binary32 rounding of its binary64 quotient, or zero
-// below 2^-120 so that setting up makes no subnormal; and it clears a point
-// when, with m = max(|q|, |r|),
-//     |d| > 2^-16 m,  |d| > B = 2^-16 |c| + 2^-118  and  |d| < 2^109.
-// RN is the host's rounding, in whichever direction; B is known to within
-// 2^-51 of itself, which the slack below covers.
-//
-// Why no point it clears lies on the plane. With e = 2^-23, which bounds
-// every binary32 rounding in any direction, and no overflow, the
-// coefficients are off by at most 4e m + 2e |c| + 2^-119 m + 2^-120, and the
-// products and sums by at most 4.01e (|p| + 2m + |c|) + 5 * 2^-126 (each
-// result below the normal range kept, or flushed under FPCR.FZ). Under FZ a
-// subnormal coordinate is zero here and in the plain scan's conversion
-// alike, so both test the same point; m, taken from the bit patterns, is if
-// anything larger. p is bounded by d itself: |p| < (1 + 5e)(|d| + 2m + |c|)
-// + 2^-123. A cleared point has m and |c| below 2^16 |d| and |d| > 2^-118,
-// so d lies within 0.53 |d| of E = p + (n_q q + n_r r + offset) / n_p. The
-// plain scan's binary64 distance (products of two binary32 values, exact and
-// never subnormal; three sums) lies within 3.01 * 2^-52 |n_p| (|p| + 2m + |c|)
-// < 2^-31 |n_p| |d| of n_p E: it cannot be zero, nor NaN, so the point is
-// certainly off the plane.
-//
-// Overflow is why |d| must stay below 2^109: rounding toward zero, or toward
-// the infinity of the other sign, makes it the largest finite value rather
-// than an infinity. For a cleared point the terms besides p are below 2^125,
-// so a sum that overflowed would leave |d| above 2^126; and a NaN or
-// infinite coordinate leaves d NaN or infinite. Neither is cleared.
-//
-// The lanes compare bytes: the top byte of a binary32 pattern without its
-// sign is e' = its biased exponent halved, rounded down. A point is cleared
-// when its distance's e'_d is at most 117 and
-//     e'_d + 8 > T = max(e'_q, e'_r, e'_B + 8).
-// Then e'_d >= e'_m - 7, so |d| >= 2^(2 e'_d - 127) > 2^-16 m, as
-// m < 2^(2 e'_m - 125); likewise |d| > B; and e'_d <= 117 puts |d| below
-// 2^109. A zero or subnormal |d| has e'_d = 0 and never passes, as T >= 8;
-// under FPCR.AH a NaN's top byte keeps its sign and is above 117. A plane
-// whose test is off has e'_B + 8 = 255. The test only ever clears points;
-// the exact test decides the rest.
-//
-// Its binary32 products and sums may still fall below the normal range on
-// extreme inputs where the plain scan's do not: the query then answers again
-// plainly (status_flags.h).
+// Lemma N of bounds.h says why no point the prefilter clears lies on the
+// plane.
 #pragma once
 
 #include <arm_neon.h>
@@ -58,6 +13,7 @@
 #include "geometry/positions.h"
 #include "queries/kernels/arm/neon/bits.h"
 #include "queries/kernels/block_scans.h"
+#include "queries/kernels/bounds.h"
 #include "queries/scan_plane.h"
 
 namespace brimvale {
@@ -84,11 +40,6 @@ struct UnitPrefilterPlane {
     uint8_t bound;          // e'_B + 8, or 255 when the test is off
 };
 
-constexpr uint8_t kPrefilterBoundOff = 255;
-// The top byte of every |d| below 2^109, and of no other.
-constexpr uint8_t kDistanceByteMax = 117;
-// The 2^-16 of the test, in halved exponents.
-constexpr uint8_t kDistanceByteBias = 8;
 // The bits of a byte that are set when it is kDistanceByteBias or more, in every byte.
 static_assert((kDistanceByteBias & (kDistanceByteBias - 1)) == 0, "a power of two");
 constexpr uint64_t kShortfallTooLarge = 0x0101010101010101U * static_cast<uint8_t>(~(kDistanceByteBias - 1U));
@@ -96,7 +47,8 @@ constexpr uint64_t kShortfallTooLarge = 0x0101010101010101U * static_cast<uint8_
 // A quotient as a binary32 coefficient: rounded once more, or zero below
 // 2^-120, never subnormal, so the conversion raises nothing but inexact.
 inline float Coefficient(double quotient) {
-    return __builtin_isless(__builtin_fabs(quotient), 0x1p-120) ? 0.0f : static_cast<float>(quotient);
+    return __builtin_isless(__builtin_fabs(quotient), kUnitPrefilterCoefficientFloor) ? 0.0f
+                                                                                      : static_cast<float>(quotient);
 }
 
 inline uint8_t HalvedExponentByte(float magnitude) { return static_cast<uint8_t>(BitsOf<uint32_t>(magnitude) >> 24); }
@@ -113,18 +65,19 @@ inline UnitPrefilterPlane MakeUnitPrefilterPlane(const ScanPlane& plane, int p, 
     const double n_r = NormalAlong(plane, r);
     const UnitPrefilterPlane off{0.0f, 0.0f, 0.0f, kPrefilterBoundOff};
     // No test for an n_p that is zero, NaN or infinite, nor for a NaN n_q or n_r.
-    if (!__builtin_isgreater(__builtin_fabs(n_p), 0.0) || !__builtin_isless(__builtin_fabs(n_p), 0x1p128)) {
+    if (!__builtin_isgreater(__builtin_fabs(n_p), 0.0) ||
+        !__builtin_isless(__builtin_fabs(n_p), kUnitPrefilterNormalLimit)) {
         return off;
     }
     const double c = plane.offset / n_p;
     const bool unit_ratios = __builtin_islessequal(__builtin_fabs(n_q), __builtin_fabs(n_p)) &&
                              __builtin_islessequal(__builtin_fabs(n_r), __builtin_fabs(n_p));
-    if (!unit_ratios || !__builtin_isless(__builtin_fabs(c), 0x1p124)) {
+    if (!unit_ratios || !__builtin_isless(__builtin_fabs(c), kUnitPrefilterOffsetLimit)) {
         return off;
     }
     // B in binary64, above 2^-118 and below 2^109: its binary32 rounding, in
     // any direction, keeps at least its binade.
-    const auto bound = static_cast<float>(__builtin_fabs(c) * 0x1p-16 + 0x1p-118);
+    const auto bound = static_cast<float>(__builtin_fabs(c) * kUnitPrefilterBoundSlope + kUnitPrefilterBoundFloor);
     return UnitPrefilterPlane{Coefficient(n_q / n_p), Coefficient(n_r / n_p), -Coefficient(c),
                               static_cast<uint8_t>(HalvedExponentByte(bound) + kDistanceByteBias)};
 }

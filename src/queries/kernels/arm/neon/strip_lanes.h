@@ -1,7 +1,7 @@
 // The NEON strip lanes: four vertices a block, each projected once from a
-// 16-byte load of its record; the band and edge prefilters of
-// strip_prefilter.h, then each lane tests one edge as the plain scan does,
-// its division included.
+// 16-byte load of its record; the band and edge prefilters of bounds.h
+// (Lemmas B and E), then each lane tests one edge as the plain scan does, its
+// division included.
 #pragma once
 
 #include <arm_neon.h>
@@ -60,7 +60,7 @@ struct NeonStripLanes {
                            vsubhn_high_u64(early_places, vreinterpretq_u64_f64(vaddq_f64(late, offset)), band_start)};
     }
 
-    // The band tests of strip_prefilter.h. reach_back is the width the
+    // The band tests of Lemma B (bounds.h). reach_back is the width the
     // next blocks' places are tested against: zero, which no place is
     // below, when either of the two vertices before them lies outside the band.
     uint32_t ReachBackOf(const Projections& block) const {
@@ -120,7 +120,7 @@ struct NeonStripLanes {
         return vmaxvq_u32(vreinterpretq_u32_u64(crossings)) != 0;
     }
 
-    // All ones in the lanes that strip_prefilter.h clears without a
+    // All ones in the lanes that Lemma E (bounds.h) clears without a
     // division. Finiteness and the sign are read from bit patterns; a
     // product with a NaN pattern that passes is an edge with a NaN end,
     // which the plain test skips, so clearing it changes no answer.

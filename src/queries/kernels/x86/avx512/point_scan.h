@@ -112,7 +112,7 @@ struct Avx512PointLanes {
                             _mm512_permutex2var_ps(_mm512_permutex2var_ps(r.a, order.first_z, r.b), order.then_z, r.c)};
     }
 
-    // A bit for each point the binary32 test of point_prefilter.h clears,
+    // A bit for each point the binary32 test of Lemma P (bounds.h) clears,
     // raising no flag.
     __mmask16 CertainlyOff(const PointColumns& c) const {
         const __m512 distance = _mm512_add_round_ps(

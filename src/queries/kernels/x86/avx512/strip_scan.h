@@ -3,20 +3,8 @@
 // with each vertex projected once in the plain scan's order and each lane
 // testing one edge exactly as the plain scan does.
 //
-// The band test, a vertex at a time. It certifies that the binary64
-// distance d = RN(s + offset) the plain scan works with lies in the strip's
-// band (L, H) of strip_prefilter.h, on d0's side, from the binary32 distance
-// d' of point_prefilter.h. There, with T = max(m, B), |d' - 2^16 D| + 2^-20 M'
-// < T/2 for the exact distance D, and |d - D| <= 3 * 2^-52 M in any rounding
-// direction. Take a = |d'|, with d' on the band's side:
-// - a > max(T, L2) with L2 >= 2^17 L gives a >= T/2 + 2^16 L, so 2^16 |d|
-//   > 2^16 L and d has d''s sign: d lies above the band's low end;
-// - max(a, T) <= H2 with H2 <= (5/8) 2^16 H gives 2^16 |d| < a + T/2 <=
-//   (3/2) max(a, T) < 2^16 H: d lies below the high end.
-// Both tests are on bit patterns, so an infinite or NaN d' never passes,
-// and neither does one on the other side (its sign bit stays set). A vertex
-// in the band has finite coordinates; an edge with both ends in the band is
-// cleared, by the argument in strip_prefilter.h.
+// The band test, a vertex at a time, on the binary32 distance of the point
+// prefilter: Lemma B32 of bounds.h.
 //
 // Status flags. The band test raises nothing (exceptions suppressed). A
 // step it clears raises, through two compares, the one flag the plain
@@ -34,6 +22,7 @@
 
 #include "brimvale.h"
 #include "geometry/positions.h"
+#include "queries/kernels/bounds.h"
 #include "queries/kernels/kernel_list.h"
 #include "queries/kernels/page_bounds.h"
 #include "queries/kernels/point_prefilter.h"
@@ -99,8 +88,9 @@ inline int32_t AtMostAsBinary32(double y) {
 
 inline Binary32Band MakeBinary32Band(const StripBand& band, const PrefilterPlane& coarse) {
     // 2^16 H (5/8) overflows nothing: H is capped first.
-    const double high = __builtin_isless(band.high, 0x1p200) ? band.high * (0x1p16 * 0.625) : kLargestFloat;
-    const int32_t low = AtLeastAsBinary32(band.low * 0x1p17);
+    const double high =
+        __builtin_isless(band.high, kBinary32BandCapHigh) ? band.high * kBinary32BandHighScale : kLargestFloat;
+    const int32_t low = AtLeastAsBinary32(band.low * kBinary32BandLowScale);
     const int32_t bound = FloatBits(coarse.bound);  // a NaN pattern when the test is off
     return Binary32Band{__builtin_signbit(band.flip) ? INT32_MIN : 0, Greatest(low, bound), AtMostAsBinary32(high)};
 }
@@ -240,7 +230,7 @@ struct Avx512StripLanes {
         // dQ = sQ + offset is the plain numerator before its sign flip.
         const __m512d dQ = _mm512_maskz_add_pd(k, sQ, offset);
         const __m512d dP = _mm512_maskz_add_pd(k, sP, offset);
-        // strip_prefilter.h's edge test clears most lanes without a division.
+        // Lemma E (bounds.h) clears most lanes without a division.
         const __mmask8 finite =
             _mm512_mask_cmp_pd_mask(k, _mm512_abs_pd(dP), _mm512_set1_pd(kLargestDouble), _CMP_LE_OQ);
         const __m512d margin =
@@ -281,7 +271,7 @@ struct Avx512StripLanes {
                                        UpperHalf(c.xy_high), _mm512_castps512_ps256(c.z_high))};
     }
 
-    // Whether strip_prefilter.h's edge test clears every edge ending in the
+    // Whether Lemma E (bounds.h) clears every edge ending in the
     // step, from the distances of its vertices (low, high) and of the two
     // before it (lanes 6 and 7 of `before`). For finite distances only,
     // which then raise no flag beyond inexact here: the distances of finite
