@@ -24,9 +24,15 @@ namespace brimvale {
 namespace {
 
 // Below this many points, or strip triangles (counted as `count`), setting
-// up vector lanes costs more than they save.
+// up vector lanes costs more than they save, whatever the kernel.
 constexpr int32_t kShortestVectorPointScan = 16;
 constexpr int32_t kShortestVectorStrip = 2;
+
+// And for a kernel's strip lanes: fewer vertices than two blocks gain
+// nothing from them.
+template <typename Lanes>
+constexpr int32_t kShortestStripFor =
+    2 * Lanes::kBlock - 3 > kShortestVectorStrip ? 2 * Lanes::kBlock - 3 : kShortestVectorStrip;
 
 // Not std::min, for the reason in scan_plane.h.
 inline int64_t Smaller(int64_t a, int64_t b) { return a < b ? a : b; }
@@ -142,13 +148,8 @@ template <typename Lanes>
     // A block's loads: 16 bytes from each of its records.
     constexpr std::size_t kBlockSpan = (Lanes::kBlock - 1) * sizeof(TriVertex) + 16;
     constexpr std::size_t kBlockStride = Lanes::kBlock * sizeof(TriVertex);
+    // Called for two blocks of vertices or more (kShortestStripFor).
     const int64_t vertices = StripVertexCount(count);
-    // Fewer vertices than two blocks gain nothing from the lanes: the scalar
-    // kernel, called rather than inlined, which keeps this loop's code and
-    // the query's own short path (count < kShortestVectorStrip) small.
-    if (vertices < 2 * Lanes::kBlock) {
-        return kernels::scalar::ScanStrip(plane, strip, count);
-    }
     const Lanes lanes(plane, MakeStripBand(plane, strip));
     const TriVertex* last = strip + (vertices - 1);
     typename Lanes::Projections previous = lanes.ProjectionsOf(StripHistory{});
@@ -221,9 +222,9 @@ template <bool (*kBlocks)(const ScanPlane&, const Vec3*, int32_t)>
     return count < kShortestVectorPointScan ? ScanPointsPlain(plane, points, count) : kBlocks(plane, points, count);
 }
 
-template <bool (*kBlocks)(const ScanPlane&, const TriVertex*, int32_t)>
+template <bool (*kBlocks)(const ScanPlane&, const TriVertex*, int32_t), int32_t kShortest = kShortestVectorStrip>
 [[gnu::always_inline]] inline bool ScanStripWith(const ScanPlane& plane, const TriVertex* strip, int32_t count) {
-    return count < kShortestVectorStrip ? ScanStripPlain(plane, strip, count) : kBlocks(plane, strip, count);
+    return count < kShortest ? ScanStripPlain(plane, strip, count) : kBlocks(plane, strip, count);
 }
 
 // The plain query's answer and flags, from the flags as they were before
@@ -268,13 +269,13 @@ template <bool (*kBlocks)(const ScanPlane&, const Vec3*, int32_t)>
     return WithPlainFlags(kBlocks, kernels::scalar::QueryPoints, plane, reference, points, count);
 }
 
-template <bool (*kBlocks)(const ScanPlane&, const TriVertex*, int32_t)>
+template <bool (*kBlocks)(const ScanPlane&, const TriVertex*, int32_t), int32_t kShortest = kShortestVectorStrip>
 [[gnu::always_inline]] inline bool QueryStripThrough(const Tri* reference, const TriVertex* strip, int32_t count) {
     if (ReadsNoVertex(count)) {
         return false;
     }
     const ScanPlane plane = MakeScanPlane(ComputeTriPlane(reference));
-    if (count < kShortestVectorStrip) {
+    if (count < kShortest) {
         return ScanStripPlain(plane, strip, count);
     }
     return WithPlainFlags(kBlocks, kernels::scalar::QueryStrip, plane, reference, strip, count);
@@ -286,18 +287,19 @@ template <bool (*kBlocks)(const ScanPlane&, const TriVertex*, int32_t)>
 // A kernel's four functions (kernel_list.h), made of its point and strip lanes,
 // under the name the list gives the kernel's object (BRIMVALE_KERNEL_NAME):
 // one source may be built as two kernels.
-#define BRIMVALE_KERNEL_OF_LANES(PointLanes, StripLanes)                                         \
-    namespace brimvale::kernels::BRIMVALE_KERNEL_NAME {                                          \
-    bool ScanPoints(const ScanPlane& plane, const Vec3* points, int32_t count) {                 \
-        return ScanPointsWith<ScanPointsInBlocks<PointLanes>>(plane, points, count);             \
-    }                                                                                            \
-    bool QueryPoints(const Tri* reference, const Vec3* points, int32_t count) {                  \
-        return QueryPointsThrough<ScanPointsInBlocks<PointLanes>>(reference, points, count);      \
-    }                                                                                            \
-    bool ScanStrip(const ScanPlane& plane, const TriVertex* strip, int32_t count) {              \
-        return ScanStripWith<ScanStripInBlocks<StripLanes>>(plane, strip, count);                \
-    }                                                                                            \
-    bool QueryStrip(const Tri* reference, const TriVertex* strip, int32_t count) {               \
-        return QueryStripThrough<ScanStripInBlocks<StripLanes>>(reference, strip, count);        \
-    }                                                                                            \
+#define BRIMVALE_KERNEL_OF_LANES(PointLanes, StripLanes)                                                    \
+    namespace brimvale::kernels::BRIMVALE_KERNEL_NAME {                                                     \
+    bool ScanPoints(const ScanPlane& plane, const Vec3* points, int32_t count) {                            \
+        return ScanPointsWith<ScanPointsInBlocks<PointLanes>>(plane, points, count);                        \
+    }                                                                                                       \
+    bool QueryPoints(const Tri* reference, const Vec3* points, int32_t count) {                             \
+        return QueryPointsThrough<ScanPointsInBlocks<PointLanes>>(reference, points, count);                \
+    }                                                                                                       \
+    bool ScanStrip(const ScanPlane& plane, const TriVertex* strip, int32_t count) {                         \
+        return ScanStripWith<ScanStripInBlocks<StripLanes>, kShortestStripFor<StripLanes>>(plane, strip, count); \
+    }                                                                                                       \
+    bool QueryStrip(const Tri* reference, const TriVertex* strip, int32_t count) {                          \
+        return QueryStripThrough<ScanStripInBlocks<StripLanes>, kShortestStripFor<StripLanes>>(reference, strip, \
+                                                                                               count);      \
+    }                                                                                                       \
     }

@@ -34,11 +34,12 @@ bool QueryPoints(const Tri* reference, const Vec3* points, int32_t count) {
 }
 
 bool ScanStrip(const ScanPlane& plane, const TriVertex* strip, int32_t count) {
-    return ScanStripWith<ScanStripInBlocks<NeonStripLanes>>(plane, strip, count);
+    return ScanStripWith<ScanStripInBlocks<NeonStripLanes>, kShortestStripFor<NeonStripLanes>>(plane, strip, count);
 }
 
 bool QueryStrip(const Tri* reference, const TriVertex* strip, int32_t count) {
-    return QueryStripThrough<ScanStripInBlocks<NeonStripLanes>>(reference, strip, count);
+    return QueryStripThrough<ScanStripInBlocks<NeonStripLanes>, kShortestStripFor<NeonStripLanes>>(reference, strip,
+                                                                                                  count);
 }
 
 }  // namespace brimvale::kernels::BRIMVALE_KERNEL_NAME
