@@ -109,17 +109,20 @@ constexpr bool kStackAsReleased = true;
 #endif
 
 void ExpectWithinStatedStack(const std::string& what, const std::function<void()>& call) {
-    if (!kStackAsReleased) {
-        GTEST_SKIP() << "a sanitized or unoptimised build uses more stack than the released one";
-    }
     const std::size_t used = StackUsedBy(call);
     EXPECT_LE(used, kStatedStackBytes) << what;
     std::printf("%-60s %5zu bytes of stack\n", what.c_str(), used);
 }
 
+#define BRIMVALE_SKIP_UNLESS_AS_RELEASED()                                                           \
+    if (!kStackAsReleased) {                                                                         \
+        GTEST_SKIP() << "a sanitized or unoptimised build uses more stack than the released one"; \
+    }
+
 class StackUse : public brimvale::testing::KernelTest {};
 
 TEST_P(StackUse, EachArrayQueryWithinTheStatedStack) {
+    BRIMVALE_SKIP_UNLESS_AS_RELEASED();
     const auto& kernel = GetParam();
     for (const Input& input : kInputs) {
         const std::vector<Vec3> points(kRecords, Vec3{input.y, input.y, 1});
@@ -143,6 +146,7 @@ BRIMVALE_TEST_EVERY_KERNEL(StackUse);
 // The entry points as a host calls them, through the loader's choice and
 // the trap guard.
 TEST(StackUseOfEntryPoints, WithinTheStatedStackOnEveryPath) {
+    BRIMVALE_SKIP_UNLESS_AS_RELEASED();
     for (const Input& input : kInputs) {
         const std::vector<Vec3> points(kRecords, Vec3{input.y, input.y, 1});
         const std::vector<TriVertex> strip(kRecords, Vertex(input.y, input.y, 1));
