@@ -57,6 +57,20 @@ inline bool WalkStrip(const ScanPlane& plane, const TriVertex* vertices, int64_t
     return false;
 }
 
+// The history the walk has on reaching strip[k].
+inline StripHistory HistoryBefore(const ScanPlane& plane, const TriVertex* strip, int64_t k) {
+    StripHistory history;
+    if (k >= 2) {
+        const Vec3 v = PositionAt(strip + (k - 2));
+        history.before_previous = ProjectZYX(plane, v.x, v.y, v.z);
+    }
+    if (k >= 1) {
+        const Vec3 v = PositionAt(strip + (k - 1));
+        history.previous = ProjectZYX(plane, v.x, v.y, v.z);
+    }
+    return history;
+}
+
 // Strip triangles 0 to count make count + 3 vertices; 64-bit, so that
 // count = INT32_MAX ends like any other count.
 inline int64_t StripVertexCount(int32_t count) { return count < 0 ? 0 : int64_t{count} + 3; }

@@ -60,6 +60,26 @@ inline void PrefetchAhead(const void* at, const void* last) {
     }
 }
 
+// For lanes that move blocks back (kMovesBackAtSeams): where a block at
+// point i would cross onto a page not yet read, or past the last point, the
+// block that ends at the last point it may load, there or at count, is
+// tested instead, and i moves to its end. The points before i in it were
+// tested already; testing them again changes no answer and no flag. Near
+// an array's start there may be no such block: those points go the plain
+// way.
+template <typename Lanes>
+bool PointBlockMovedBack(const Lanes& lanes, const ScanPlane& plane, const Vec3* points, int64_t count, int64_t& i) {
+    constexpr unsigned kAllLanes = (1U << Lanes::kBlock) - 1;
+    // Point i's bytes are read, so at least it fits: end > i.
+    const int64_t fitting = SpansBefore(points, sizeof(Vec3), sizeof(Vec3), ReadPagesEnd(points + i, kPositionBytes));
+    const int64_t end = Smaller(count, Smaller(fitting, i + Lanes::kBlock));
+    const int64_t start = end - Lanes::kBlock;
+    const bool hit = start < 0 ? ScanPointsPlain(plane, points + i, static_cast<int32_t>(end - i))
+                               : lanes.CertainlyOffLanes(points + start) != kAllLanes && lanes.AnyOnPlane(points + start);
+    i = end;
+    return hit;
+}
+
 // Lanes: kBlock points per test; kBlocksPerTurn, 1 or 2, the blocks the hot
 // loop tests before its one branch (one where a block fills the registers);
 // unsigned CertainlyOffLanes(const Vec3*), all kBlock bits set exactly when
@@ -86,6 +106,12 @@ template <typename Lanes>
         const int64_t blocks =
             SpansBefore(points + i, kBlockBytes, kBlockBytes, ReadPagesEnd(points + i, kPositionBytes));
         if (blocks == 0) {
+            if constexpr (Lanes::kMovesBackAtSeams) {
+                if (PointBlockMovedBack(lanes, plane, points, count, i)) {
+                    return true;
+                }
+                continue;
+            }
             // Across a page seam, the plain way, point by point.
             if (ScanPointsPlain(plane, points + i, Lanes::kBlock)) {
                 return true;
@@ -123,7 +149,51 @@ template <typename Lanes>
             }
         }
     }
+    if constexpr (Lanes::kMovesBackAtSeams) {
+        while (i < count) {
+            if (PointBlockMovedBack(lanes, plane, points, count, i)) {
+                return true;
+            }
+        }
+    }
     return ScanPointsPlain(plane, points + i, static_cast<int32_t>(count - i));
+}
+
+// The plain walk of vertices [k, end), after the block `previous` and
+// before the block at end, which it leaves in `previous`; k moves to end.
+template <typename Lanes>
+bool WalkStripFrom(const Lanes& lanes, const ScanPlane& plane, const TriVertex* strip, int64_t& k, int64_t end,
+                   typename Lanes::Projections& previous) {
+    StripHistory history = lanes.HistoryOf(previous);
+    if (WalkStrip(plane, strip + k, end - k, history)) {
+        return true;
+    }
+    previous = lanes.ProjectionsBefore(plane, strip, end);
+    k = end;
+    return false;
+}
+
+// For lanes that move blocks back (kMovesBackAtSeams), as for points: the
+// block ending at the last vertex whose loads stay on the pages read by
+// vertex k, or at the strip's last vertex, with the two vertices before it
+// projected again. Its edges ending before k were tested already. Where
+// vertex k's own host bytes lie on a page not yet read, that vertex goes
+// the plain way, and so do the vertices near a strip's start that no block
+// ends at.
+template <typename Lanes>
+bool StripBlockMovedBack(const Lanes& lanes, const ScanPlane& plane, const TriVertex* strip, int64_t vertices,
+                         int64_t& k, typename Lanes::Projections& previous) {
+    const int64_t fitting =
+        SpansBefore(strip, Lanes::kBytesLoadedPerRecord, sizeof(TriVertex), ReadPagesEnd(strip + k, kPositionBytes));
+    const int64_t end = Smaller(vertices, Smaller(fitting, k + Lanes::kBlock));
+    const int64_t start = end - Lanes::kBlock;
+    if (end <= k || start < 0) {
+        return WalkStripFrom(lanes, plane, strip, k, end <= k ? k + 1 : end, previous);
+    }
+    const typename Lanes::Projections before = lanes.ProjectionsBefore(plane, strip, start);
+    previous = lanes.Project(strip + start);
+    k = end;
+    return !lanes.AllInBand(previous, lanes.ReachBackOf(before)) && lanes.AnyEdgeEndingHereCrosses(before, previous);
 }
 
 // Lanes: kBlock vertices per test; a Projections record for a block's
@@ -133,8 +203,9 @@ template <typename Lanes>
 // AllInBand(block, reach_back) and AllInBand(block, next, reach_back), true
 // when every vertex lies in the strip's band and so do those two;
 // AnyEdgeEndingHereCrosses(previous, current) for the edges that end at the
-// block's vertices; and HistoryOf / ProjectionsOf to hand the last two
-// projections to and from the plain walk.
+// block's vertices; HistoryOf(block), its last two projections for the plain
+// walk; and ProjectionsBefore(plane, strip, k), a record whose last two
+// vertices are strip[k - 2] and strip[k - 1], for the block at k.
 template <typename Lanes>
 [[gnu::noinline]] bool ScanStripInBlocks(const ScanPlane& plane, const TriVertex* strip, int32_t count) {
     // What the lanes must be (README.md in this folder): a block holds the
@@ -145,14 +216,15 @@ template <typename Lanes>
                                      std::declval<typename Lanes::Projections>(),
                                      std::declval<typename Lanes::Projections>())),
                                  bool>);
-    // A block's loads: 16 bytes from each of its records.
-    constexpr std::size_t kBlockSpan = (Lanes::kBlock - 1) * sizeof(TriVertex) + 16;
+    // A block's loads: the first kBytesLoadedPerRecord bytes of each record.
+    static_assert(Lanes::kBytesLoadedPerRecord >= kPositionBytes && Lanes::kBytesLoadedPerRecord <= sizeof(TriVertex));
+    constexpr std::size_t kBlockSpan = (Lanes::kBlock - 1) * sizeof(TriVertex) + Lanes::kBytesLoadedPerRecord;
     constexpr std::size_t kBlockStride = Lanes::kBlock * sizeof(TriVertex);
     // Called for two blocks of vertices or more (kShortestStripFor).
     const int64_t vertices = StripVertexCount(count);
     const Lanes lanes(plane, MakeStripBand(plane, strip));
     const TriVertex* last = strip + (vertices - 1);
-    typename Lanes::Projections previous = lanes.ProjectionsOf(StripHistory{});
+    typename Lanes::Projections previous = lanes.ProjectionsBefore(plane, strip, 0);
     // What the next blocks need of the band, their edges reaching back to
     // the two vertices before them. Only a block outside the band changes
     // it, so the hot loop tests the band on its own vertices alone.
@@ -163,14 +235,17 @@ template <typename Lanes>
         // check each.
         const int64_t blocks = SpansBefore(strip + k, kBlockSpan, kBlockStride, ReadPagesEnd(strip + k, kPositionBytes));
         if (blocks == 0) {
-            // Across a page seam, the plain way: in order, position bytes only.
-            StripHistory history = lanes.HistoryOf(previous);
-            if (WalkStrip(plane, strip + k, Lanes::kBlock, history)) {
-                return true;
+            if constexpr (Lanes::kMovesBackAtSeams) {
+                if (StripBlockMovedBack(lanes, plane, strip, vertices, k, previous)) {
+                    return true;
+                }
+            } else {
+                // Across a page seam, the plain way: in order, position bytes only.
+                if (WalkStripFrom(lanes, plane, strip, k, k + Lanes::kBlock, previous)) {
+                    return true;
+                }
             }
-            previous = lanes.ProjectionsOf(history);
             reach_back = lanes.ReachBackOf(previous);
-            k += Lanes::kBlock;
             continue;
         }
         const int64_t end = Smaller(vertices, k + blocks * Lanes::kBlock);
@@ -210,6 +285,14 @@ template <typename Lanes>
             }
             previous = current;
         }
+    }
+    if constexpr (Lanes::kMovesBackAtSeams) {
+        while (k < vertices) {
+            if (StripBlockMovedBack(lanes, plane, strip, vertices, k, previous)) {
+                return true;
+            }
+        }
+        return false;
     }
     StripHistory history = lanes.HistoryOf(previous);
     return WalkStrip(plane, strip + k, vertices - k, history);

@@ -6,6 +6,8 @@
 // projected once, and each lane then tests one edge as the plain scan does.
 #include <immintrin.h>
 
+#include <cstddef>
+
 #include "brimvale.h"
 #include "geometry/positions.h"
 #include "queries/kernels/block_scans.h"
@@ -20,6 +22,7 @@ namespace {
 struct Avx2PointLanes {
     static constexpr int kBlock = 8;  // 96 bytes, three vectors
     static constexpr int kBlocksPerTurn = 2;
+    static constexpr bool kMovesBackAtSeams = false;  // seams and tails the plain way
 
     explicit Avx2PointLanes(const ScanPlane& plane) : Avx2PointLanes(plane, MakePrefilterPlane(plane)) {}
 
@@ -110,6 +113,8 @@ struct Avx2PointLanes {
 
 struct Avx2StripLanes : BandBitTests<4> {
     static constexpr int kBlock = kBlockVertices;
+    static constexpr bool kMovesBackAtSeams = false;  // seams and tails the plain way
+    static constexpr std::size_t kBytesLoadedPerRecord = 16;  // the position and 4 host bytes
 
     // Of vertices m .. m+3.
     struct Projections {
@@ -200,7 +205,8 @@ struct Avx2StripLanes : BandBitTests<4> {
         return StripHistory{_mm_cvtsd_f64(last_two), _mm_cvtsd_f64(_mm_unpackhi_pd(last_two, last_two))};
     }
 
-    Projections ProjectionsOf(const StripHistory& history) const {
+    Projections ProjectionsBefore(const ScanPlane& plane, const TriVertex* strip, int64_t k) const {
+        const StripHistory history = HistoryBefore(plane, strip, k);
         return WithBand(_mm256_setr_pd(0.0, 0.0, history.before_previous, history.previous));
     }
 

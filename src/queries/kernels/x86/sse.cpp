@@ -26,6 +26,7 @@ constexpr int32_t kInfinityHighHalf = 0x7ff00000;  // of a binary64 infinity's b
 struct SsePointLanes {
     static constexpr int kBlock = 4;  // 48 bytes
     static constexpr int kBlocksPerTurn = 2;
+    static constexpr bool kMovesBackAtSeams = false;  // seams and tails the plain way
 
     explicit SsePointLanes(const ScanPlane& plane) : SsePointLanes(plane, MakePrefilterPlane(plane)) {}
 
@@ -109,6 +110,8 @@ struct SsePointLanes {
 
 struct SseStripLanes : BandBitTests<2> {
     static constexpr int kBlock = kBlockVertices;
+    static constexpr bool kMovesBackAtSeams = false;  // seams and tails the plain way
+    static constexpr std::size_t kBytesLoadedPerRecord = 16;  // the position and 4 host bytes
 
     // Of vertices m and m+1.
     struct Projections {
@@ -202,7 +205,8 @@ struct SseStripLanes : BandBitTests<2> {
         return StripHistory{_mm_cvtsd_f64(p), _mm_cvtsd_f64(_mm_unpackhi_pd(p, p))};
     }
 
-    Projections ProjectionsOf(const StripHistory& history) const {
+    Projections ProjectionsBefore(const ScanPlane& plane, const TriVertex* strip, int64_t k) const {
+        const StripHistory history = HistoryBefore(plane, strip, k);
         return WithBand(_mm_setr_pd(history.before_previous, history.previous));
     }
 

@@ -86,6 +86,7 @@ template <UnitAxis kUnit>
 struct NeonPointLanes {
     static constexpr int kBlock = 16;  // 192 bytes, four structured loads
     static constexpr int kBlocksPerTurn = 1;  // the 12 coordinate vectors fill the registers
+    static constexpr bool kMovesBackAtSeams = false;  // seams and tails the plain way
     static constexpr unsigned kAllLanes = (1U << kBlock) - 1;
     // The indexes of p, q, r in a structured load's x, y, z.
     static constexpr int kP = static_cast<int>(kUnit);

@@ -6,6 +6,7 @@
 
 #include <arm_neon.h>
 
+#include <cstddef>
 #include <cstdint>
 
 #include "brimvale.h"
@@ -20,6 +21,8 @@ namespace {
 
 struct NeonStripLanes {
     static constexpr int kBlock = 4;
+    static constexpr bool kMovesBackAtSeams = false;  // seams and tails the plain way
+    static constexpr std::size_t kBytesLoadedPerRecord = 16;  // the position and 4 host bytes
 
     // Of vertices m .. m+3.
     struct Projections {
@@ -151,7 +154,8 @@ struct NeonStripLanes {
         return StripHistory{vgetq_lane_f64(projections.late, 0), vgetq_lane_f64(projections.late, 1)};
     }
 
-    Projections ProjectionsOf(const StripHistory& history) const {
+    Projections ProjectionsBefore(const ScanPlane& plane, const TriVertex* strip, int64_t k) const {
+        const StripHistory history = HistoryBefore(plane, strip, k);
         const float64x2_t late = {history.before_previous, history.previous};
         return WithBand(vdupq_n_f64(0.0), late);
     }

@@ -1,9 +1,12 @@
-// Vector helpers that the AVX-512 point and strip scans share.
+// The AVX-512 primitives that the point and strip lanes share: loads, the
+// prefilter's silent rounding, magnitudes and the denormal-operand flag.
 // Compiled only into avx512.cpp, once for each AVX-512 kernel; internal
 // linkage keeps each copy with its own instruction set (scan_plane.h).
 #pragma once
 
 #include <immintrin.h>
+
+#include <cstdint>
 
 namespace brimvale {
 namespace {
@@ -26,37 +29,19 @@ inline __m512i LargestMagnitude(__m512 x, __m512 y, __m512 z) {
 #endif
 }
 
-// Lanes where one of x, y, z is a NaN, an infinity or a subnormal: the
-// values that can make the plain scan raise a flag beyond inexact.
-inline __mmask16 FlagRaisingLanes(__m512 x, __m512 y, __m512 z) {
-#if defined(__AVX512DQ__)
-    constexpr int kFlagRaisingClass = 0x01 | 0x08 | 0x10 | 0x20 | 0x80;  // VFPCLASS categories
-    return _mm512_fpclass_ps_mask(x, kFlagRaisingClass) | _mm512_fpclass_ps_mask(y, kFlagRaisingClass) |
-           _mm512_fpclass_ps_mask(z, kFlagRaisingClass);
-#else
-    // On the magnitudes' bit patterns: infinite or NaN at 0x7f800000 and
-    // above; subnormal from 1 to 0x7fffff, where the pattern less one, which
-    // takes zero to the top, lies below 0x7fffff.
-    const __m512i magnitude = _mm512_set1_epi32(0x7fffffff);
-    const __m512i one = _mm512_set1_epi32(1);
-    const __m512i ax = _mm512_and_si512(_mm512_castps_si512(x), magnitude);
-    const __m512i ay = _mm512_and_si512(_mm512_castps_si512(y), magnitude);
-    const __m512i az = _mm512_and_si512(_mm512_castps_si512(z), magnitude);
-    const __m512i largest = _mm512_max_epu32(_mm512_max_epu32(ax, ay), az);
-    const __m512i least_less_one = _mm512_min_epu32(
-        _mm512_min_epu32(_mm512_sub_epi32(ax, one), _mm512_sub_epi32(ay, one)), _mm512_sub_epi32(az, one));
-    return _mm512_cmpge_epu32_mask(largest, _mm512_set1_epi32(0x7f800000)) |
-           _mm512_cmplt_epu32_mask(least_less_one, _mm512_set1_epi32(0x7fffff));
-#endif
+inline int32_t BitsOf(float f) {
+    int32_t bits = 0;
+    __builtin_memcpy(&bits, &f, sizeof bits);
+    return bits;
 }
 
-// On finite x, y, z the one flag the plain scan's arithmetic raises beyond
-// inexact: denormal operand, for a subnormal coordinate while DAZ is off.
-// Two quiet compares of them raise exactly that (and, in lanes outside
-// `lanes`, nothing); their results are kept only so they are not dropped.
-inline void RaiseDenormalFlag(__m512 x, __m512 y, __m512 z, __mmask16 lanes) {
-    const __mmask16 xy = _mm512_mask_cmp_ps_mask(lanes, x, y, _CMP_EQ_OQ);
-    const __mmask16 zz = _mm512_mask_cmp_ps_mask(lanes, z, z, _CMP_EQ_OQ);
+// The prefilters run silently, but the plain scan's conversion of a
+// subnormal coordinate raises denormal operand while DAZ is off, and a
+// signalling NaN raises invalid. Two quiet compares of the coordinates
+// raise exactly those; their results are kept only so they are not dropped.
+inline void RaiseConversionFlags(__m512 x, __m512 y, __m512 z) {
+    const __mmask16 xy = _mm512_cmp_ps_mask(x, y, _CMP_EQ_OQ);
+    const __mmask16 zz = _mm512_cmp_ps_mask(z, z, _CMP_EQ_OQ);
     asm volatile("" : : "k"(xy), "k"(zz));
 }
 
