@@ -27,8 +27,8 @@ constexpr int64_t kMi = kKi * kKi;
 // size the strip's speed target names.
 const std::vector<int64_t> kPointSizes = {64, kKi, 16 * kKi, kMi, 16 * kMi};
 const std::vector<int64_t> kStripSizes = {64, kKi, 16 * kKi, kMi, 8 * kMi, 16 * kMi};
-// Near-plane-heavy arrays: in cache, in L3 and from DRAM.
-const std::vector<int64_t> kNearSizes = {kKi, 16 * kKi, kMi, 16 * kMi};
+// Near-plane-heavy arrays: a short one, in cache, in L3 and from DRAM.
+const std::vector<int64_t> kNearSizes = {64, kKi, 16 * kKi, kMi, 16 * kMi};
 // Short arrays: 1 to 8 points, or 1 to 8 strip triangles (3 to 10 vertices).
 const std::vector<int64_t> kShortPointSizes = {1, 2, 3, 4, 5, 6, 7, 8};
 const std::vector<int64_t> kShortStripSizes = {3, 4, 5, 6, 7, 8, 9, 10};
@@ -156,6 +156,7 @@ void RegisterArrayBenchmarks() {
     RegisterStripContenders("short_strip", kShortStripSizes, StripAbovePlane);
     RegisterRawRead("strip_near", kNearSizes, StripNearPlane);
     RegisterStripContenders("strip_near", kNearSizes, StripNearPlane);
+    RegisterStripContenders("strip_first_near", kNearSizes, StripFirstNearPlane);
 }
 
 }  // namespace brimvale_bench

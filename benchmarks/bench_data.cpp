@@ -80,6 +80,20 @@ const TriVertex* StripNearPlane(int64_t count) {
     return strip.data();
 }
 
+// As StripAbovePlane, but the first vertex lies just above the plane: the
+// strip's band, taken from that vertex, then holds almost no vertex.
+const TriVertex* StripFirstNearPlane(int64_t count) {
+    CheckSize(count);
+    static const std::vector<TriVertex> strip = [] {
+        std::vector<TriVertex> all(StripAbovePlane(kMaxRecords), StripAbovePlane(kMaxRecords) + kMaxRecords);
+        std::mt19937 random(5);
+        const Vec3 first = NearPlane(random);
+        all[0] = TriVertex{first.x, first.y, first.z, {}};
+        return all;
+    }();
+    return strip.data();
+}
+
 const Vec3* PointsOffPlane(int64_t count) {
     CheckSize(count);
     static const std::vector<Vec3> points = [] {

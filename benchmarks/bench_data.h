@@ -25,6 +25,9 @@ const TriVertex* StripAbovePlane(int64_t count);
 // plane: too near for any prefilter to clear, never on it.
 const Vec3* PointsNearPlane(int64_t count);
 const TriVertex* StripNearPlane(int64_t count);
+// As StripAbovePlane, but its first vertex lies just above the plane, as in
+// StripNearPlane: the band taken from it holds almost no vertex.
+const TriVertex* StripFirstNearPlane(int64_t count);
 
 // The largest array any benchmark asks for, in records.
 constexpr int64_t kMaxRecords = int64_t{16} << 20;

@@ -14,6 +14,7 @@
 #include "geometry/positions.h"
 #include "geometry/tri_plane.h"
 #include "queries/kernels/kernel_list.h"
+#include "queries/kernels/loop_options.h"
 #include "queries/kernels/page_bounds.h"
 #include "queries/kernels/strip_prefilter.h"
 #include "queries/plain_scans.h"
@@ -37,11 +38,16 @@ constexpr int32_t kShortestStripFor =
 // Not std::min, for the reason in scan_plane.h.
 inline int64_t Smaller(int64_t a, int64_t b) { return a < b ? a : b; }
 
-// Far enough ahead to cover the memory latency. A prefetch never faults, but
-// one aimed at an unmapped page can cost as much as a cache miss while the
-// page walk fails, so it never aims past the last record.
-constexpr std::uintptr_t kPrefetchBytes = 8192;
+// Lanes::kPrefetchBytes ahead covers the memory latency. A prefetch never
+// faults, but one aimed at an unmapped page can cost as much as a cache miss
+// while the page walk fails, so it never aims past the last record.
 constexpr std::uintptr_t kCacheLineBytes = 64;
+
+// Whether the hot loops prefetch an array of `bytes` (kPrefetchFromBytes).
+template <typename Lanes>
+inline bool PrefetchesArrayOf(int64_t bytes) {
+    return Lanes::kPrefetchFromBytes == 0 || bytes >= Lanes::kPrefetchFromBytes;
+}
 
 // One prefetch for each cache line a loop step of kStepBytes moves on by:
 // with fewer, the lines left out arrive late whenever the hardware's own
@@ -49,16 +55,43 @@ constexpr std::uintptr_t kCacheLineBytes = 64;
 // held back far enough that the last stays at the last record. A step
 // starts at least kStepBytes before the end of the last record, so the held
 // back line is never before `at`.
-template <std::size_t kStepBytes>
+template <typename Lanes, std::size_t kStepBytes>
 inline void PrefetchAhead(const void* at, const void* last) {
     static_assert(kStepBytes >= kCacheLineBytes);
     const std::uintptr_t latest = reinterpret_cast<std::uintptr_t>(last) - (kStepBytes - kCacheLineBytes);
-    const std::uintptr_t ahead = reinterpret_cast<std::uintptr_t>(at) + kPrefetchBytes;
+    const std::uintptr_t ahead = reinterpret_cast<std::uintptr_t>(at) + Lanes::kPrefetchBytes;
     const std::uintptr_t first_line = ahead < latest ? ahead : latest;
     for (std::uintptr_t line = 0; line < kStepBytes; line += kCacheLineBytes) {
         __builtin_prefetch(reinterpret_cast<const void*>(first_line + line), 0, 3);
     }
 }
+
+// Where turns of points go straight to the exact test (kExactRunTurns).
+struct ExactRuns {
+    int64_t turn;
+    int64_t run_turns;
+    int64_t last_failure;  // where the last turn the prefilter failed began
+    int64_t until = 0;     // the run covers turns before this point
+
+    bool Cover(int64_t at) const { return at < until; }
+
+    // The turn at `at` failed the prefilter; a second in a row starts a run.
+    void Failed(int64_t at) {
+        if (last_failure == at - turn) {
+            until = at + turn * (run_turns + 1);
+        }
+        last_failure = at;
+    }
+
+    // A run went as far as `at`. When no whole turn of it is left, it is
+    // over, and one more failed turn starts the next.
+    void StoppedAt(int64_t at) {
+        if (at + turn > until) {
+            until = at;
+            last_failure = at - turn;
+        }
+    }
+};
 
 // For lanes that move blocks back (kMovesBackAtSeams): where a block at
 // point i would cross onto a page not yet read, or past the last point, the
@@ -68,7 +101,7 @@ inline void PrefetchAhead(const void* at, const void* last) {
 // an array's start there may be no such block: those points go the plain
 // way.
 template <typename Lanes>
-bool PointBlockMovedBack(const Lanes& lanes, const ScanPlane& plane, const Vec3* points, int64_t count, int64_t& i) {
+[[gnu::always_inline]] inline bool PointBlockMovedBack(const Lanes& lanes, const ScanPlane& plane, const Vec3* points, int64_t count, int64_t& i) {
     constexpr unsigned kAllLanes = (1U << Lanes::kBlock) - 1;
     // Point i's bytes are read, so at least it fits: end > i.
     const int64_t fitting = SpansBefore(points, sizeof(Vec3), sizeof(Vec3), ReadPagesEnd(points + i, kPositionBytes));
@@ -100,6 +133,8 @@ template <typename Lanes>
     constexpr int kTurn = Lanes::kBlocksPerTurn * Lanes::kBlock;
     const Lanes lanes(plane);
     const Vec3* last = points + (count - 1);
+    const bool prefetch = PrefetchesArrayOf<Lanes>(int64_t{count} * int64_t{sizeof(Vec3)});
+    ExactRuns exact{kTurn, Lanes::kExactRunTurns, -2 * kTurn};
     int64_t i = 0;  // 64-bit: i + kBlock never overflows
     while (i + Lanes::kBlock <= count) {
         // The blocks on the pages point i is read from, with no check each.
@@ -125,8 +160,23 @@ template <typename Lanes>
         // the rare turn it cannot clear takes the exact test outside the hot
         // loop, which then keeps its constants in registers.
         while (i + kTurn <= end) {
+            if (Lanes::kExactRunTurns > 0 && exact.Cover(i)) {
+                for (const int64_t stop = Smaller(end, exact.until); i + kTurn <= stop; i += kTurn) {
+                    if (prefetch) {
+                        PrefetchAhead<Lanes, Lanes::kBlocksPerTurn * kBlockBytes>(points + i, last);
+                    }
+                    if (lanes.AnyOnPlane(points + i) ||
+                        (Lanes::kBlocksPerTurn == 2 && lanes.AnyOnPlane(points + i + Lanes::kBlock))) {
+                        return true;
+                    }
+                }
+                exact.StoppedAt(i);
+                continue;
+            }
             for (; i + kTurn <= end; i += kTurn) {
-                PrefetchAhead<Lanes::kBlocksPerTurn * kBlockBytes>(points + i, last);
+                if (prefetch) {
+                    PrefetchAhead<Lanes, Lanes::kBlocksPerTurn * kBlockBytes>(points + i, last);
+                }
                 unsigned off = lanes.CertainlyOffLanes(points + i);
                 if constexpr (Lanes::kBlocksPerTurn == 2) {
                     off &= lanes.CertainlyOffLanes(points + i + Lanes::kBlock);
@@ -140,6 +190,7 @@ template <typename Lanes>
                     (Lanes::kBlocksPerTurn == 2 && lanes.AnyOnPlane(points + i + Lanes::kBlock))) {
                     return true;
                 }
+                exact.Failed(i);
                 i += kTurn;
             }
         }
@@ -175,13 +226,14 @@ bool WalkStripFrom(const Lanes& lanes, const ScanPlane& plane, const TriVertex* 
 
 // For lanes that move blocks back (kMovesBackAtSeams), as for points: the
 // block ending at the last vertex whose loads stay on the pages read by
-// vertex k, or at the strip's last vertex, with the two vertices before it
-// projected again. Its edges ending before k were tested already. Where
-// vertex k's own host bytes lie on a page not yet read, that vertex goes
-// the plain way, and so do the vertices near a strip's start that no block
-// ends at.
+// vertex k, or at the strip's last vertex. Its edges ending before k were
+// tested already, so when it starts two vertices or more before k, its own
+// vertices from two before k on decide the band; only where they do not
+// are the two vertices before it projected again. Where vertex k's own host
+// bytes lie on a page not yet read, that vertex goes the plain way, and so
+// do the vertices near a strip's start that no block ends at.
 template <typename Lanes>
-bool StripBlockMovedBack(const Lanes& lanes, const ScanPlane& plane, const TriVertex* strip, int64_t vertices,
+[[gnu::always_inline]] inline bool StripBlockMovedBack(const Lanes& lanes, const ScanPlane& plane, const TriVertex* strip, int64_t vertices,
                          int64_t& k, typename Lanes::Projections& previous) {
     const int64_t fitting =
         SpansBefore(strip, Lanes::kBytesLoadedPerRecord, sizeof(TriVertex), ReadPagesEnd(strip + k, kPositionBytes));
@@ -190,9 +242,13 @@ bool StripBlockMovedBack(const Lanes& lanes, const ScanPlane& plane, const TriVe
     if (end <= k || start < 0) {
         return WalkStripFrom(lanes, plane, strip, k, end <= k ? k + 1 : end, previous);
     }
-    const typename Lanes::Projections before = lanes.ProjectionsBefore(plane, strip, start);
+    const int64_t tested = k - start;  // vertices of the block tested already
     previous = lanes.Project(strip + start);
     k = end;
+    if (tested >= 2 && lanes.AllInBandFrom(previous, static_cast<int>(tested - 2))) {
+        return false;
+    }
+    const typename Lanes::Projections before = lanes.ProjectionsBefore(plane, strip, start);
     return !lanes.AllInBand(previous, lanes.ReachBackOf(before)) && lanes.AnyEdgeEndingHereCrosses(before, previous);
 }
 
@@ -220,15 +276,20 @@ template <typename Lanes>
     static_assert(Lanes::kBytesLoadedPerRecord >= kPositionBytes && Lanes::kBytesLoadedPerRecord <= sizeof(TriVertex));
     constexpr std::size_t kBlockSpan = (Lanes::kBlock - 1) * sizeof(TriVertex) + Lanes::kBytesLoadedPerRecord;
     constexpr std::size_t kBlockStride = Lanes::kBlock * sizeof(TriVertex);
+    static_assert(Lanes::kBlocksPerTurn == 1 || Lanes::kBlocksPerTurn == 2);
+    constexpr int kTurn = Lanes::kBlocksPerTurn * Lanes::kBlock;
     // Called for two blocks of vertices or more (kShortestStripFor).
     const int64_t vertices = StripVertexCount(count);
     const Lanes lanes(plane, MakeStripBand(plane, strip));
     const TriVertex* last = strip + (vertices - 1);
+    const bool prefetch = PrefetchesArrayOf<Lanes>(vertices * int64_t{sizeof(TriVertex)});
     typename Lanes::Projections previous = lanes.ProjectionsBefore(plane, strip, 0);
     // What the next blocks need of the band, their edges reaching back to
     // the two vertices before them. Only a block outside the band changes
-    // it, so the hot loop tests the band on its own vertices alone.
-    auto reach_back = lanes.ReachBackOf(previous);
+    // it, so the hot loop tests the band on its own vertices alone. The
+    // first block's reach back to no vertex: the plain walk skips those
+    // edges.
+    auto reach_back = lanes.ReachBackAtStart();
     int64_t k = 0;
     while (k + Lanes::kBlock <= vertices) {
         // The blocks on the pages vertex k's position is read from, with no
@@ -249,31 +310,41 @@ template <typename Lanes>
             continue;
         }
         const int64_t end = Smaller(vertices, k + blocks * Lanes::kBlock);
-        // Two blocks a turn and one branch, while every vertex their edges
-        // touch lies in the band; the rare pair outside it takes the edge
+        // A turn of blocks and one branch, while every vertex their edges
+        // touch lies in the band; the rare turn outside it takes the edge
         // tests outside the hot loop, which then keeps its constants in
         // registers.
-        while (k + 2 * Lanes::kBlock <= end) {
+        while (k + kTurn <= end) {
             typename Lanes::Projections first;
-            typename Lanes::Projections second;
-            for (; k + 2 * Lanes::kBlock <= end; k += 2 * Lanes::kBlock) {
-                PrefetchAhead<2 * kBlockStride>(strip + k, last);
-                first = lanes.Project(strip + k);
-                second = lanes.Project(strip + k + Lanes::kBlock);
-                if (!lanes.AllInBand(first, second, reach_back)) {
-                    break;
+            typename Lanes::Projections last_of_turn;
+            for (; k + kTurn <= end; k += kTurn) {
+                if (prefetch) {
+                    PrefetchAhead<Lanes, Lanes::kBlocksPerTurn * kBlockStride>(strip + k, last);
                 }
-                previous = second;
+                first = lanes.Project(strip + k);
+                if constexpr (Lanes::kBlocksPerTurn == 2) {
+                    last_of_turn = lanes.Project(strip + k + Lanes::kBlock);
+                    if (!lanes.AllInBand(first, last_of_turn, reach_back)) {
+                        break;
+                    }
+                } else {
+                    last_of_turn = first;
+                    if (!lanes.AllInBand(first, reach_back)) {
+                        break;
+                    }
+                }
+                previous = last_of_turn;
             }
-            if (k + 2 * Lanes::kBlock > end) {
+            if (k + kTurn > end) {
                 break;
             }
-            if (lanes.AnyEdgeEndingHereCrosses(previous, first) || lanes.AnyEdgeEndingHereCrosses(first, second)) {
+            if (lanes.AnyEdgeEndingHereCrosses(previous, first) ||
+                (Lanes::kBlocksPerTurn == 2 && lanes.AnyEdgeEndingHereCrosses(first, last_of_turn))) {
                 return true;
             }
-            reach_back = lanes.ReachBackOf(second);
-            previous = second;
-            k += 2 * Lanes::kBlock;
+            reach_back = lanes.ReachBackOf(last_of_turn);
+            previous = last_of_turn;
+            k += kTurn;
         }
         for (; k + Lanes::kBlock <= end; k += Lanes::kBlock) {
             const typename Lanes::Projections current = lanes.Project(strip + k);

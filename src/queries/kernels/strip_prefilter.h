@@ -37,6 +37,7 @@ struct BandBitTests {
     static constexpr unsigned kAllVertices = (1U << kBlock) - 1;
     static constexpr unsigned kBeforeLastTwo = (1U << (kBlock - 2)) - 1;
 
+    static unsigned ReachBackAtStart() { return kAllVertices; }
     template <typename Projections>
     static unsigned ReachBackOf(const Projections& block) {
         return block.in_band | kBeforeLastTwo;
@@ -44,6 +45,11 @@ struct BandBitTests {
     template <typename Projections>
     static bool AllInBand(const Projections& block, unsigned reach_back) {
         return (block.in_band & reach_back) == kAllVertices;
+    }
+    // Whether vertices `from` to kBlock - 1 all lie in the band.
+    template <typename Projections>
+    static bool AllInBandFrom(const Projections& block, int from) {
+        return (block.in_band >> from) == (kAllVertices >> from);
     }
     template <typename Projections>
     static bool AllInBand(const Projections& block, const Projections& next, unsigned reach_back) {

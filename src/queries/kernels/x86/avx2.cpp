@@ -11,6 +11,7 @@
 #include "brimvale.h"
 #include "geometry/positions.h"
 #include "queries/kernels/block_scans.h"
+#include "queries/kernels/loop_options.h"
 #include "queries/kernels/point_prefilter.h"
 #include "queries/kernels/strip_prefilter.h"
 #include "queries/plain_scans.h"
@@ -19,10 +20,9 @@
 namespace brimvale {
 namespace {
 
-struct Avx2PointLanes {
+struct Avx2PointLanes : SharedLoopDefaults {
     static constexpr int kBlock = 8;  // 96 bytes, three vectors
     static constexpr int kBlocksPerTurn = 2;
-    static constexpr bool kMovesBackAtSeams = false;  // seams and tails the plain way
 
     explicit Avx2PointLanes(const ScanPlane& plane) : Avx2PointLanes(plane, MakePrefilterPlane(plane)) {}
 
@@ -111,9 +111,8 @@ struct Avx2PointLanes {
     __m256 coarse_nx, coarse_ny, coarse_nz, coarse_offset, coarse_bound;
 };
 
-struct Avx2StripLanes : BandBitTests<4> {
+struct Avx2StripLanes : SharedLoopDefaults, BandBitTests<4> {
     static constexpr int kBlock = kBlockVertices;
-    static constexpr bool kMovesBackAtSeams = false;  // seams and tails the plain way
     static constexpr std::size_t kBytesLoadedPerRecord = 16;  // the position and 4 host bytes
 
     // Of vertices m .. m+3.

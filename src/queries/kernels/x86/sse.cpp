@@ -13,6 +13,7 @@
 #include "brimvale.h"
 #include "geometry/positions.h"
 #include "queries/kernels/block_scans.h"
+#include "queries/kernels/loop_options.h"
 #include "queries/kernels/point_prefilter.h"
 #include "queries/kernels/strip_prefilter.h"
 #include "queries/plain_scans.h"
@@ -23,10 +24,9 @@ namespace {
 
 constexpr int32_t kInfinityHighHalf = 0x7ff00000;  // of a binary64 infinity's bit pattern
 
-struct SsePointLanes {
+struct SsePointLanes : SharedLoopDefaults {
     static constexpr int kBlock = 4;  // 48 bytes
     static constexpr int kBlocksPerTurn = 2;
-    static constexpr bool kMovesBackAtSeams = false;  // seams and tails the plain way
 
     explicit SsePointLanes(const ScanPlane& plane) : SsePointLanes(plane, MakePrefilterPlane(plane)) {}
 
@@ -108,9 +108,8 @@ struct SsePointLanes {
     __m128 coarse_nx, coarse_ny, coarse_nz, coarse_offset, coarse_bound;
 };
 
-struct SseStripLanes : BandBitTests<2> {
+struct SseStripLanes : SharedLoopDefaults, BandBitTests<2> {
     static constexpr int kBlock = kBlockVertices;
-    static constexpr bool kMovesBackAtSeams = false;  // seams and tails the plain way
     static constexpr std::size_t kBytesLoadedPerRecord = 16;  // the position and 4 host bytes
 
     // Of vertices m and m+1.

@@ -14,6 +14,7 @@
 #include "queries/kernels/arm/neon/bits.h"
 #include "queries/kernels/block_scans.h"
 #include "queries/kernels/bounds.h"
+#include "queries/kernels/loop_options.h"
 #include "queries/scan_plane.h"
 
 namespace brimvale {
@@ -83,10 +84,9 @@ inline UnitPrefilterPlane MakeUnitPrefilterPlane(const ScanPlane& plane, int p, 
 }
 
 template <UnitAxis kUnit>
-struct NeonPointLanes {
+struct NeonPointLanes : SharedLoopDefaults {
     static constexpr int kBlock = 16;  // 192 bytes, four structured loads
     static constexpr int kBlocksPerTurn = 1;  // the 12 coordinate vectors fill the registers
-    static constexpr bool kMovesBackAtSeams = false;  // seams and tails the plain way
     static constexpr unsigned kAllLanes = (1U << kBlock) - 1;
     // The indexes of p, q, r in a structured load's x, y, z.
     static constexpr int kP = static_cast<int>(kUnit);

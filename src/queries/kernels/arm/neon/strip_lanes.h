@@ -12,6 +12,7 @@
 #include "brimvale.h"
 #include "geometry/positions.h"
 #include "queries/kernels/arm/neon/bits.h"
+#include "queries/kernels/loop_options.h"
 #include "queries/kernels/strip_prefilter.h"
 #include "queries/plain_scans.h"
 #include "queries/scan_plane.h"
@@ -19,9 +20,8 @@
 namespace brimvale {
 namespace {
 
-struct NeonStripLanes {
+struct NeonStripLanes : SharedLoopDefaults {
     static constexpr int kBlock = 4;
-    static constexpr bool kMovesBackAtSeams = false;  // seams and tails the plain way
     static constexpr std::size_t kBytesLoadedPerRecord = 16;  // the position and 4 host bytes
 
     // Of vertices m .. m+3.
@@ -66,6 +66,7 @@ struct NeonStripLanes {
     // The band tests of Lemma B (bounds.h). reach_back is the width the
     // next blocks' places are tested against: zero, which no place is
     // below, when either of the two vertices before them lies outside the band.
+    uint32_t ReachBackAtStart() const { return band_width; }
     uint32_t ReachBackOf(const Projections& block) const {
         return vmaxv_u32(vget_high_u32(block.band_places)) < band_width ? band_width : 0;
     }

@@ -15,6 +15,7 @@
 #include "brimvale.h"
 #include "geometry/positions.h"
 #include "queries/kernels/bounds.h"
+#include "queries/kernels/loop_options.h"
 #include "queries/kernels/point_prefilter.h"
 #include "queries/kernels/x86/avx512/primitives.h"
 #include "queries/scan_plane.h"
@@ -50,11 +51,14 @@ inline Deinterleave MakeDeinterleave() {
 
 // Loads: how the prefilter loads a block (primitives.h).
 template <typename Loads>
-struct Avx512PointLanesWith {
+struct Avx512PointLanesWith : SharedLoopDefaults {
     static constexpr int kBlock = 16;  // 192 bytes, three vectors
     static constexpr int kBlocksPerTurn = 1;
     // A block moved back costs less than sixteen points the plain way.
     static constexpr bool kMovesBackAtSeams = true;
+    static constexpr std::uintptr_t kPrefetchBytes = kAvx512PrefetchBytes;
+    static constexpr int64_t kPrefetchFromBytes = kAvx512PrefetchFromBytes;
+    static constexpr int64_t kExactRunTurns = 32;
 
     explicit Avx512PointLanesWith(const ScanPlane& plane) : Avx512PointLanesWith(plane, MakePrefilterPlane(plane)) {}
 

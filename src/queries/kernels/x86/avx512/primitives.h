@@ -11,6 +11,11 @@
 namespace brimvale {
 namespace {
 
+// The hot loops' prefetch (loop_options.h): none in the caches, where the
+// wide blocks keep ahead of the hardware's prefetcher, and far ahead beyond.
+constexpr std::uintptr_t kAvx512PrefetchBytes = 16384;
+constexpr int64_t kAvx512PrefetchFromBytes = int64_t{1} << 20;
+
 // The prefilter's roundings, fixed and silent; its bound holds in every
 // rounding direction.
 constexpr int kSilentNearest = _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC;
@@ -65,23 +70,37 @@ inline void KeepInRegisters(__m512& a, __m512& b, __m512& c) {
 // (as all do on an array 16 bytes off a line, the usual malloc alignment)
 // read at 0.6x the speed of two 256-bit loads joined, measured here; so
 // arrays past the L3 size take the halves.
+// Of the last vector, only the first kLastFloats floats are loaded: the
+// others are masked off, and a masked-off float never faults.
+template <int kLastFloats>
+inline __m512 LastVector(const float* f) {
+    static_assert(kLastFloats > 0 && kLastFloats <= 16);
+    if constexpr (kLastFloats == 16) {
+        return _mm512_loadu_ps(f);
+    } else {
+        return _mm512_maskz_loadu_ps(static_cast<__mmask16>((1U << kLastFloats) - 1), f);
+    }
+}
+
 struct WholeLoads {
-    template <int N>
+    template <int kLastFloats = 16, int N>
     static void Get(const float* f, __m512 (&r)[N]) {
-        for (int j = 0; j < N; ++j) {
+        for (int j = 0; j + 1 < N; ++j) {
             r[j] = _mm512_loadu_ps(f + 16 * j);
         }
+        r[N - 1] = LastVector<kLastFloats>(f + 16 * (N - 1));
     }
 };
 
 struct HalfLoads {
-    template <int N>
+    template <int kLastFloats = 16, int N>
     static void Get(const float* f, __m512 (&r)[N]) {
-        for (int j = 0; j < N; ++j) {
+        for (int j = 0; j + 1 < N; ++j) {
             r[j] = _mm512_castpd_ps(
                 _mm512_insertf64x4(_mm512_castps_pd(_mm512_castps256_ps512(_mm256_loadu_ps(f + 16 * j))),
                                    _mm256_castps_pd(_mm256_loadu_ps(f + 16 * j + 8)), 1));
         }
+        r[N - 1] = LastVector<kLastFloats>(f + 16 * (N - 1));
     }
 };
 

@@ -17,6 +17,7 @@
 #include "brimvale.h"
 #include "geometry/positions.h"
 #include "queries/kernels/bounds.h"
+#include "queries/kernels/loop_options.h"
 #include "queries/kernels/point_prefilter.h"
 #include "queries/kernels/strip_prefilter.h"
 #include "queries/kernels/x86/avx512/binary32_band.h"
@@ -70,11 +71,16 @@ inline StripDeinterleave MakeStripDeinterleave() {
 
 // Loads: how a block is loaded (primitives.h).
 template <typename Loads>
-struct Avx512StripLanesWith : BandBitTests<16> {
+struct Avx512StripLanesWith : SharedLoopDefaults, BandBitTests<16> {
     static constexpr int kBlock = kBlockVertices;  // 384 bytes, six vectors
     // A block moved back costs less than sixteen vertices the plain way.
     static constexpr bool kMovesBackAtSeams = true;
-    static constexpr std::size_t kBytesLoadedPerRecord = sizeof(TriVertex);  // whole records
+    static constexpr std::uintptr_t kPrefetchBytes = kAvx512PrefetchBytes;
+    static constexpr int64_t kPrefetchFromBytes = kAvx512PrefetchFromBytes;
+    // The position and 4 host bytes: with whole records, a third of the
+    // page seams fell inside a record's host bytes, whose vertex then went
+    // the plain way.
+    static constexpr std::size_t kBytesLoadedPerRecord = 16;
 
     // Of vertices m .. m+15: their coordinates, lane k vertex m+k.
     struct Projections {
@@ -107,7 +113,8 @@ struct Avx512StripLanesWith : BandBitTests<16> {
     // plain scan reads, and discarded.
     Projections Project(const TriVertex* v) const {
         __m512 r[6];
-        Loads::Get(FloatsAt(v), r);
+        // 16 records of 6 floats; of the last, its first four
+        Loads::template Get<16 - 2>(FloatsAt(v), r);
         KeepInRegisters(r[0], r[1], r[2]);
         KeepInRegisters(r[3], r[4], r[5]);
         // x0-x5 y0-y5 z0-z3 | x6 x7 y6 y7 z4-z7, and the same of vertices 8-15
