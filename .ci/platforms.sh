@@ -1,18 +1,20 @@
 #!/usr/bin/env bash
 # Platform stage of CI: the golden corpus with both compilers at -O0 and
-# -O2, the Windows DLLs (64-bit: full suite under Wine; 32-bit: export
-# table), 32-bit x86 Linux (full suite, run in the host's 32-bit mode) and
-# aarch64 Linux (full suite under QEMU).
+# -O2, the Windows DLLs (64-bit and 32-bit: full suite under Wine), 32-bit
+# x86 Linux (full suite, run in the host's 32-bit mode) and aarch64 Linux
+# (full suite under QEMU).
 # The installed-package test and the golden corpus at the default -O3 run
 # in every native preset's suite before this.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 export DEBIAN_FRONTEND=noninteractive
+# 32-bit Wine (wine32) runs the 32-bit DLL's tests; Debian ships it for i386.
+dpkg --add-architecture i386
 apt-get update -qq
 apt-get install -y -qq --no-install-recommends \
   g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix binutils-mingw-w64-x86-64 binutils-mingw-w64-i686 \
-  wine wine64 qemu-user g++-aarch64-linux-gnu g++-i686-linux-gnu \
+  wine wine64 wine32:i386 qemu-user g++-aarch64-linux-gnu g++-i686-linux-gnu \
   libc6-i386 lib32stdc++6 googletest pkgconf llvm >/dev/null
 
 export CMAKE_BUILD_PARALLEL_LEVEL="${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
@@ -50,7 +52,7 @@ for file in bin/Brimvale.dll lib/libBrimvale.dll.a lib/Brimvale.lib include/brim
 done
 echo "installed: bin/Brimvale.dll, lib/libBrimvale.dll.a, lib/Brimvale.lib, the header, the package files and the licence"
 
-step "Windows 32-bit x86: Brimvale.dll and its export table"
+step "Windows 32-bit x86: Brimvale.dll, its export table, the suite under 32-bit Wine"
 cmake --workflow --preset mingw32 --fresh
 
 step "32-bit x86 Linux: the suite, in 32-bit mode"

@@ -1,6 +1,6 @@
 #include "windows_dll.h"
 
-#if defined(__x86_64__)
+#if defined(__x86_64__) || defined(__i386__)
 
 #include <sys/mman.h>
 
@@ -22,7 +22,24 @@ constexpr uint32_t kPfAvx = 39;
 constexpr uint32_t kPfAvx2 = 40;
 constexpr uint32_t kPfAvx512F = 41;
 
-__attribute__((ms_abi)) int IsProcessorFeaturePresent(uint32_t feature) {
+// The native PE format: PE32+ for x86-64, PE32 for 32-bit x86, whose
+// addresses, import slots and relocated words are as wide as this process's
+// pointers.
+struct PeFormat {
+    uint16_t machine, magic;
+    std::size_t image_base_at, directories_at;  // from the optional header
+    uint16_t relocation;  // the base relocation of a whole address
+};
+#if defined(__x86_64__)
+constexpr PeFormat kNative{0x8664, 0x20b, 24, 112, 10};  // IMAGE_REL_BASED_DIR64
+#define BRIMVALE_BENCH_WINAPI __attribute__((ms_abi))
+#else
+constexpr PeFormat kNative{0x14c, 0x10b, 28, 96, 3};  // IMAGE_REL_BASED_HIGHLOW
+#define BRIMVALE_BENCH_WINAPI __attribute__((stdcall))
+#endif
+constexpr uintptr_t kByOrdinal = uintptr_t{1} << (8 * sizeof(uintptr_t) - 1);
+
+BRIMVALE_BENCH_WINAPI int IsProcessorFeaturePresent(uint32_t feature) {
     switch (feature) {
         case kPfAvx:
             return __builtin_cpu_supports("avx");
@@ -35,7 +52,7 @@ __attribute__((ms_abi)) int IsProcessorFeaturePresent(uint32_t feature) {
     }
 }
 
-__attribute__((ms_abi)) void UnexpectedImport() {
+BRIMVALE_BENCH_WINAPI void UnexpectedImport() {
     std::fputs("the Windows DLL called an import this loader does not provide\n", stderr);
     std::abort();
 }
@@ -70,18 +87,18 @@ struct Image {
 
 Image Map(const std::vector<unsigned char>& file) {
     const auto pe = Read<uint32_t>(file, 0x3c);
-    if (Read<uint32_t>(file, pe) != 0x4550 || Read<uint16_t>(file, pe + 4) != 0x8664) {
-        Fail("not an x86-64 PE file");
+    if (Read<uint32_t>(file, pe) != 0x4550 || Read<uint16_t>(file, pe + 4) != kNative.machine) {
+        Fail("not a PE file for this process's machine");
     }
     const auto sections = Read<uint16_t>(file, pe + 6);
     const std::size_t optional = pe + 24;
-    if (Read<uint16_t>(file, optional) != 0x20b) {
-        Fail("not a PE32+ image");
+    if (Read<uint16_t>(file, optional) != kNative.magic) {
+        Fail("not a PE image of this process's width");
     }
-    const auto image_base = Read<uint64_t>(file, optional + 24);
+    const auto image_base = Read<uintptr_t>(file, optional + kNative.image_base_at);
     const auto image_size = Read<uint32_t>(file, optional + 56);
     const auto headers_size = Read<uint32_t>(file, optional + 60);
-    const std::size_t directories = optional + 112;
+    const std::size_t directories = optional + kNative.directories_at;
     void* mapped = mmap(nullptr, image_size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (mapped == MAP_FAILED) {
         Fail("no memory for the image");
@@ -101,10 +118,10 @@ Image Map(const std::vector<unsigned char>& file) {
         }
         std::memcpy(base + rva, file.data() + raw_at, copied);
     }
-    // Base relocations: every 64-bit address moves with the image.
+    // Base relocations: every address moves with the image.
     const Image image{base, Read<uint32_t>(file, directories), Read<uint32_t>(file, directories + 8),
                       Read<uint32_t>(file, directories + 40), Read<uint32_t>(file, directories + 44)};
-    const uint64_t delta = reinterpret_cast<uint64_t>(base) - image_base;
+    const uintptr_t delta = reinterpret_cast<uintptr_t>(base) - image_base;
     for (uint32_t block = image.reloc_rva; block < image.reloc_rva + image.reloc_size;) {
         const auto page = At<uint32_t>(base, block);
         const auto size = At<uint32_t>(base, block + 4);
@@ -113,9 +130,9 @@ Image Map(const std::vector<unsigned char>& file) {
         }
         for (uint32_t entry = block + 8; entry < block + size; entry += 2) {
             const auto item = At<uint16_t>(base, entry);
-            if (item >> 12 == 10) {  // IMAGE_REL_BASED_DIR64
+            if (item >> 12 == kNative.relocation) {
                 const uint32_t where = page + (item & 0xfffU);
-                const uint64_t address = At<uint64_t>(base, where) + delta;
+                const uintptr_t address = At<uintptr_t>(base, where) + delta;
                 std::memcpy(base + where, &address, sizeof address);
             } else if (item >> 12 != 0) {
                 Fail("a relocation of a kind this loader does not apply");
@@ -128,16 +145,16 @@ Image Map(const std::vector<unsigned char>& file) {
         const auto names = At<uint32_t>(base, descriptor);
         const auto slots = At<uint32_t>(base, descriptor + 16);
         for (uint32_t k = 0;; ++k) {
-            const auto name = At<uint64_t>(base, (names != 0 ? names : slots) + 8 * k);
+            const auto name = At<uintptr_t>(base, (names != 0 ? names : slots) + sizeof(uintptr_t) * k);
             if (name == 0) {
                 break;
             }
-            const bool by_name = (name >> 63) == 0;
+            const bool by_name = (name & kByOrdinal) == 0;
             const char* symbol = by_name ? reinterpret_cast<const char*>(base + static_cast<uint32_t>(name) + 2) : "";
-            const uint64_t target = std::strcmp(symbol, "IsProcessorFeaturePresent") == 0
-                                        ? reinterpret_cast<uint64_t>(&IsProcessorFeaturePresent)
-                                        : reinterpret_cast<uint64_t>(&UnexpectedImport);
-            std::memcpy(base + slots + 8 * k, &target, sizeof target);
+            const uintptr_t target = std::strcmp(symbol, "IsProcessorFeaturePresent") == 0
+                                         ? reinterpret_cast<uintptr_t>(&IsProcessorFeaturePresent)
+                                         : reinterpret_cast<uintptr_t>(&UnexpectedImport);
+            std::memcpy(base + slots + sizeof(uintptr_t) * k, &target, sizeof target);
         }
     }
     if (mprotect(base, image_size, PROT_READ | PROT_EXEC) != 0) {
@@ -191,7 +208,7 @@ void ReportWindowsFeatures(WindowsFeatures features) { reported = features; }
 
 namespace brimvale_bench {
 
-// Only an x86-64 host runs the x86-64 DLL's code.
+// Only an x86 host runs the DLL's code.
 const WindowsDllEntryPoints* WindowsDll() { return nullptr; }
 
 void ReportWindowsFeatures(WindowsFeatures) {}

@@ -36,7 +36,9 @@ struct WindowsDllEntryPoints {
 
 // The DLL named by the environment variable BRIMVALE_BENCH_DLL, loaded on
 // first use; null when the variable is not set, or on a host other than
-// x86-64. Exits with a message when the file is not a loadable x86-64 DLL.
+// x86. Exits with a message when the file is not a DLL of this process's
+// machine (the x86-64 DLL for a 64-bit process, the 32-bit one for a 32-bit
+// process).
 const WindowsDllEntryPoints* WindowsDll();
 
 // Sets what IsProcessorFeaturePresent reports from now on.

@@ -155,6 +155,42 @@ def no_fused_multiply_add(args):
     print(f"{args.module} contains no fused multiply-add instruction")
 
 
+def stack_realigned(args):
+    """Every 32-bit x86 function that keeps a vector on the stack with an
+    instruction that needs 16-byte alignment realigns its stack first: the
+    caller may have aligned it to 4 bytes only."""
+    # Explicitly aligned moves, and legacy SSE's packed operations on memory.
+    # Scalar operations, moves of 8 bytes or less, and unaligned moves need
+    # no alignment, nor do VEX-encoded operations but the aligned moves.
+    aligned_move = re.compile(r"^v?mov(ap[sd]|dqa(32|64)?|ntp[sd]|ntdqa?)$")
+    no_alignment = re.compile(r"^(v|.*s[sd]$|cvts[sd]2s[sd]|mov[dq]$|mov[lh]p[sd]|movup[sd]|movdqu|pinsr|pextr)")
+    # %ebp addresses the stack only where it is the frame pointer; elsewhere
+    # it may hold the GOT's address, through which constants are read.
+    stack_operand = re.compile(r"\t(\S+)\s+(.*\(%esp[,)].*)$")
+    framed_operand = re.compile(r"\t(\S+)\s+(.*\(%e[sb]p[,)].*)$")
+    frame_pointer = re.compile(r"\tmov\s+%esp,%ebp$", re.MULTILINE)
+    realigns = re.compile(r"\tand\s+\$0xffffff[0-9a-f]0,%esp")
+    listing = disassembly(args.objdump, args.module)
+    checked, unaligned = 0, []
+    for function in re.split(r"\n(?=[0-9a-f]+ <[^>]+>:\n)", listing):
+        name = re.match(r"[0-9a-f]+ <([^>]+)>:", function)
+        if not name:
+            continue
+        operand = framed_operand if frame_pointer.search(function) else stack_operand
+        needy = [m.group(0).strip() for m in map(operand.search, function.splitlines())
+                 if m and re.search("%[xyz]mm", m.group(0)) and
+                 (aligned_move.match(m.group(1)) or not no_alignment.match(m.group(1)))]
+        if not needy:
+            continue
+        checked += 1
+        if not realigns.search(function):
+            unaligned.append(f"{name.group(1)}: {needy[0]}")
+    if unaligned:
+        fail(f"{args.module}: {len(unaligned)} functions need a 16-byte aligned stack but do not realign it:\n  "
+             + "\n  ".join(unaligned[:10]))
+    print(f"{args.module}: all {checked} functions that keep aligned vectors on the stack realign it")
+
+
 def dll_exports(args):
     """The DLL's export table holds exactly the four entry points, under
     their plain names (no _name@N or other decoration), at ordinals 1 to 4 in
@@ -294,6 +330,7 @@ def main():
     command.add_argument("objects", nargs="+")
     check(module_dependencies, "module").add_argument("--readelf", required=True)
     check(no_fused_multiply_add, "module").add_argument("--objdump", required=True)
+    check(stack_realigned, "module").add_argument("--objdump", required=True)
     check(dll_exports, "dll").add_argument("--objdump", required=True)
     check(dll_version, "dll").add_argument("--version", required=True, help="the project's version, major.minor.patch")
     check(import_library, "library").add_argument("--machine", required=True, help="COFF machine, in hex: 8664 or 014c")

@@ -36,6 +36,12 @@ endif()
 add_test(NAME module_has_no_fused_multiply_add
   COMMAND ${check_binary} no-fused-multiply-add --objdump "${CMAKE_OBJDUMP}" "$<TARGET_FILE:Brimvale>")
 
+# A 32-bit x86 host may call with the stack aligned to 4 bytes only.
+if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(i.86|x86)$")
+  add_test(NAME module_realigns_the_stack_for_vectors
+    COMMAND ${check_binary} stack-realigned --objdump "${CMAKE_OBJDUMP}" "$<TARGET_FILE:Brimvale>")
+endif()
+
 # The module needs nothing a host's Linux might lack, and is fully RELRO. A
 # sanitized module imports its runtime, so only plain builds are checked.
 if(NOT WIN32 AND NOT CMAKE_CXX_FLAGS MATCHES "-fsanitize")

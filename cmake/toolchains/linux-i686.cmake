@@ -6,6 +6,10 @@ set(BRIMVALE_TARGET_TRIPLE i686-linux-gnu)
 set(CMAKE_C_COMPILER ${BRIMVALE_TARGET_TRIPLE}-gcc)
 set(CMAKE_CXX_COMPILER ${BRIMVALE_TARGET_TRIPLE}-g++)
 include("${CMAKE_CURRENT_LIST_DIR}/cross-common.cmake")
+# Debian's i386 packages (multiarch: /usr/lib/i386-linux-gnu, such as
+# libbenchmark-dev:i386 for the benchmarks) and the headers every
+# architecture shares (Eigen) are the target's too.
+list(APPEND CMAKE_FIND_ROOT_PATH /)
 
 # An x86-64 host runs the tests itself, in 32-bit mode, on the real CPU
 # (needs the 32-bit runtime: libc6-i386, lib32stdc++6). Debian 12's

@@ -2,16 +2,17 @@
 // ELF platforms, the resolvers through which the loader binds each array
 // query to the kernel chosen for this CPU. All of it runs while the loader
 // relocates the module, before any sanitizer runtime is set up, so none of
-// it may be instrumented.
+// it may be instrumented. CPUID and XGETBV work alike in 32-bit and 64-bit
+// mode; on 32-bit x86 __get_cpuid first checks that CPUID exists at all.
 #include "queries/kernel_choice.h"
 
-#if defined(__x86_64__) || defined(_M_X64)
+#if defined(__x86_64__) || defined(_M_X64) || defined(__i386__) || defined(_M_IX86)
 #include <cpuid.h>
 #endif
 
 namespace brimvale {
 
-#if defined(__x86_64__) || defined(_M_X64)
+#if defined(__x86_64__) || defined(_M_X64) || defined(__i386__) || defined(_M_IX86)
 
 namespace {
 

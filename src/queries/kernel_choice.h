@@ -56,7 +56,7 @@ struct RunsEverywhereCheck {
 };
 inline constexpr RunsEverywhereCheck RunsEverywhere{};
 
-#if defined(__x86_64__) || defined(_M_X64)
+#if defined(__x86_64__) || defined(_M_X64) || defined(__i386__) || defined(_M_IX86)
 // AVX is usable only when the CPU has it and the OS saves the AVX register
 // state.
 bool CpuSupportsAvx();

@@ -31,19 +31,19 @@ public:
     const T* At(uint64_t offset) const {
         return reinterpret_cast<const T*>(bytes_.data() + offset);
     }
-    const Elf64_Ehdr& Header() const { return *At<Elf64_Ehdr>(0); }
-    std::vector<const Elf64_Shdr*> Sections(uint32_t type) const {
-        std::vector<const Elf64_Shdr*> found;
+    const ElfW(Ehdr)& Header() const { return *At<ElfW(Ehdr)>(0); }
+    std::vector<const ElfW(Shdr)*> Sections(uint32_t type) const {
+        std::vector<const ElfW(Shdr)*> found;
         for (int i = 0; i < Header().e_shnum; ++i) {
-            const auto* section = At<Elf64_Shdr>(Header().e_shoff + uint64_t(i) * Header().e_shentsize);
+            const auto* section = At<ElfW(Shdr)>(Header().e_shoff + uint64_t(i) * Header().e_shentsize);
             if (section->sh_type == type) {
                 found.push_back(section);
             }
         }
         return found;
     }
-    const Elf64_Shdr& Section(uint32_t index) const {
-        return *At<Elf64_Shdr>(Header().e_shoff + uint64_t(index) * Header().e_shentsize);
+    const ElfW(Shdr)& Section(uint32_t index) const {
+        return *At<ElfW(Shdr)>(Header().e_shoff + uint64_t(index) * Header().e_shentsize);
     }
     bool empty() const { return bytes_.empty(); }
 
@@ -61,10 +61,10 @@ std::string Demangled(const char* name) {
 
 // The name of the function at a module-relative address.
 std::string SymbolAt(const ElfFile& elf, uint64_t address) {
-    for (const Elf64_Shdr* table : elf.Sections(SHT_SYMTAB)) {
+    for (const ElfW(Shdr)* table : elf.Sections(SHT_SYMTAB)) {
         const char* names = elf.At<char>(elf.Section(table->sh_link).sh_offset);
-        for (uint64_t i = 0; i < table->sh_size / sizeof(Elf64_Sym); ++i) {
-            const Elf64_Sym& symbol = elf.At<Elf64_Sym>(table->sh_offset)[i];
+        for (uint64_t i = 0; i < table->sh_size / sizeof(ElfW(Sym)); ++i) {
+            const ElfW(Sym)& symbol = elf.At<ElfW(Sym)>(table->sh_offset)[i];
             if (ELF64_ST_TYPE(symbol.st_info) == STT_FUNC && symbol.st_value == address) {
                 return Demangled(names + symbol.st_name);
             }
@@ -75,14 +75,40 @@ std::string SymbolAt(const ElfFile& elf, uint64_t address) {
 
 // The relocation type through which the loader fills an ifunc's slot on the
 // module's machine; 0 on one this test does not know.
-uint32_t IrelativeType(const Elf64_Ehdr& header) {
+uint32_t IrelativeType(const ElfW(Ehdr)& header) {
     switch (header.e_machine) {
         case EM_X86_64:
             return R_X86_64_IRELATIVE;
+        case EM_386:
+            return R_386_IRELATIVE;
         case EM_AARCH64:
             return R_AARCH64_IRELATIVE;
         default:
             return 0;
+    }
+}
+
+// The type field of a relocation's info, which is wider in ELF64.
+uint32_t RelocationType(uint64_t info) {
+    return sizeof(void*) == 8 ? static_cast<uint32_t>(ELF64_R_TYPE(info)) : static_cast<uint32_t>(ELF32_R_TYPE(info));
+}
+
+// The functions that the slots of the IRELATIVE relocations in the
+// sections of this type point at: x86-64 and aarch64 relocate with addends
+// (RELA), 32-bit x86 without (REL).
+template <typename Relocation>
+void ReadIrelativeSlots(const ElfFile& elf, uint32_t section_type, uint32_t irelative, const link_map& map,
+                        std::set<std::string>& bound) {
+    for (const ElfW(Shdr)* section : elf.Sections(section_type)) {
+        for (uint64_t i = 0; i < section->sh_size / sizeof(Relocation); ++i) {
+            const Relocation& relocation = elf.At<Relocation>(section->sh_offset)[i];
+            if (RelocationType(relocation.r_info) != irelative) {
+                continue;
+            }
+            uintptr_t target = 0;
+            std::memcpy(&target, reinterpret_cast<const void*>(map.l_addr + relocation.r_offset), sizeof target);
+            bound.insert(SymbolAt(elf, target - map.l_addr));
+        }
     }
 }
 
@@ -98,17 +124,8 @@ TEST(ModuleKernel, LoaderBoundTheKernelsChosenForThisCpu) {
     ASSERT_NE(irelative, 0u) << "no IRELATIVE relocation type known for ELF machine " << elf.Header().e_machine;
 
     std::set<std::string> bound;
-    for (const Elf64_Shdr* section : elf.Sections(SHT_RELA)) {
-        for (uint64_t i = 0; i < section->sh_size / sizeof(Elf64_Rela); ++i) {
-            const Elf64_Rela& relocation = elf.At<Elf64_Rela>(section->sh_offset)[i];
-            if (ELF64_R_TYPE(relocation.r_info) != irelative) {
-                continue;
-            }
-            uintptr_t target = 0;
-            std::memcpy(&target, reinterpret_cast<const void*>(map->l_addr + relocation.r_offset), sizeof target);
-            bound.insert(SymbolAt(elf, target - map->l_addr));
-        }
-    }
+    ReadIrelativeSlots<ElfW(Rela)>(elf, SHT_RELA, irelative, *map, bound);
+    ReadIrelativeSlots<ElfW(Rel)>(elf, SHT_REL, irelative, *map, bound);
     // The choice the resolvers make, asked of the same chooser.
     const std::string kernel = std::string("brimvale::kernels::") + brimvale::ChooseKernel().name + "::";
     const std::set<std::string> expected = {kernel + "QueryPoints(Tri const*, Vec3 const*, int)",
@@ -125,6 +142,15 @@ TEST(ModuleKernel, ChoosesAvx512WhereTheCpuHasIt) {
         GTEST_SKIP() << "no AVX-512 on this CPU or OS: kernels avx512f and avx512dq are not chosen";
     }
     EXPECT_STREQ(brimvale::ChooseKernel().name, brimvale::CpuSupportsAvx512Dq() ? "avx512dq" : "avx512f");
+}
+#elif defined(__i386__) && !defined(BRIMVALE_SCALAR_ONLY)
+// The 32-bit module's widest kernel is AVX2: bound wherever the CPU runs it
+// and runs 256-bit operations whole.
+TEST(ModuleKernel, ChoosesAvx2WhereTheCpuHasIt) {
+    if (!brimvale::CpuSupportsAvx2() || !brimvale::CpuRuns256BitWhole()) {
+        GTEST_SKIP() << "no AVX2, or 256-bit operations split in two, on this CPU or OS: kernel avx2 is not chosen";
+    }
+    EXPECT_STREQ(brimvale::ChooseKernel().name, "avx2");
 }
 #elif defined(__aarch64__) && !defined(BRIMVALE_SCALAR_ONLY)
 // Every aarch64 CPU has NEON, so the loader always binds the NEON kernel.

@@ -6,8 +6,9 @@
 // tests, the fuzzers and the benchmarks take their kernels from here.
 //
 // BRIMVALE_KERNEL(name, processor, source, flags, runs_if, preferred_if, windows_feature)
-// - processor: any, x86_64 or aarch64. Only builds for that processor get
-//   the kernel, and scalar-only builds (BRIMVALE_SCALAR_ONLY) only `any`.
+// - processor: any, x86 (32-bit and 64-bit x86), x86_64 or aarch64. Only
+//   builds for that processor get the kernel, and scalar-only builds
+//   (BRIMVALE_SCALAR_ONLY) only `any`.
 // - source: under src/queries/kernels/. It defines the four functions
 //   declared below in namespace brimvale::kernels::BRIMVALE_KERNEL_NAME; a
 //   vector kernel defines its lanes and then BRIMVALE_KERNEL_OF_LANES
@@ -15,7 +16,9 @@
 // - flags: the instruction set, for this source only, as CMake passes them
 //   (generator expressions allowed). Never -march or anything enabling FMA.
 // - runs_if: whether this CPU and OS run the kernel, a check of
-//   kernel_choice.h; RunsEverywhere for every CPU of the processor.
+//   kernel_choice.h; RunsEverywhere for every CPU of the processor. On
+//   32-bit x86 that includes SSE2, which the whole library's arithmetic
+//   needs there (BrimvaleExactFloat.cmake).
 // - preferred_if: where the kernel runs but an earlier one is faster.
 // - windows_feature: the IsProcessorFeaturePresent feature that lets the
 //   Windows DLL choose the kernel, which has no loader-time choice and asks
@@ -35,9 +38,9 @@
 // clang-format off
 #define BRIMVALE_KERNELS \
     BRIMVALE_KERNEL(scalar,   any,     scalar.cpp,     "",                                           RunsEverywhere,     RunsEverywhere,      kNoWindowsFeature) \
-    BRIMVALE_KERNEL(sse2,     x86_64,  x86/sse.cpp,    "",                                           RunsEverywhere,     RunsEverywhere,      kNoWindowsFeature) \
-    BRIMVALE_KERNEL(avx128,   x86_64,  x86/sse.cpp,    "-mavx -mno-fma",                             CpuSupportsAvx,     RunsEverywhere,      PF_AVX_INSTRUCTIONS_AVAILABLE) \
-    BRIMVALE_KERNEL(avx2,     x86_64,  x86/avx2.cpp,   "-mavx2 -mno-fma",                            CpuSupportsAvx2,    CpuRuns256BitWhole,  PF_AVX2_INSTRUCTIONS_AVAILABLE) \
+    BRIMVALE_KERNEL(sse2,     x86,     x86/sse.cpp,    "",                                           RunsEverywhere,     RunsEverywhere,      kNoWindowsFeature) \
+    BRIMVALE_KERNEL(avx128,   x86,     x86/sse.cpp,    "-mavx -mno-fma",                             CpuSupportsAvx,     RunsEverywhere,      PF_AVX_INSTRUCTIONS_AVAILABLE) \
+    BRIMVALE_KERNEL(avx2,     x86,     x86/avx2.cpp,   "-mavx2 -mno-fma",                            CpuSupportsAvx2,    CpuRuns256BitWhole,  PF_AVX2_INSTRUCTIONS_AVAILABLE) \
     BRIMVALE_KERNEL(avx512f,  x86_64,  x86/avx512.cpp, "-mavx512f $<$<CXX_COMPILER_ID:GNU>:-mno-fma>",            CpuSupportsAvx512F, RunsEverywhere, PF_AVX512F_INSTRUCTIONS_AVAILABLE) \
     BRIMVALE_KERNEL(avx512dq, x86_64,  x86/avx512.cpp, "-mavx512f -mavx512dq $<$<CXX_COMPILER_ID:GNU>:-mno-fma>", CpuSupportsAvx512Dq, RunsEverywhere, kNoWindowsFeature) \
     BRIMVALE_KERNEL(neon,     aarch64, arm/neon.cpp,   "",                                           RunsEverywhere,     RunsEverywhere,      kNoWindowsFeature)
@@ -51,6 +54,11 @@
 #define BRIMVALE_BUILT_FOR_x86_64(...) __VA_ARGS__
 #else
 #define BRIMVALE_BUILT_FOR_x86_64(...)
+#endif
+#if (defined(__x86_64__) || defined(_M_X64) || defined(__i386__) || defined(_M_IX86)) && !defined(BRIMVALE_SCALAR_ONLY)
+#define BRIMVALE_BUILT_FOR_x86(...) __VA_ARGS__
+#else
+#define BRIMVALE_BUILT_FOR_x86(...)
 #endif
 #if defined(__aarch64__) && !defined(BRIMVALE_SCALAR_ONLY)
 #define BRIMVALE_BUILT_FOR_aarch64(...) __VA_ARGS__
