@@ -1,15 +1,17 @@
-// Arrays larger than the last-level cache, where a kernel may scan a first
-// part and the rest separately (the AVX-512 kernel chooses its loop for the
-// rest of a point array from the first 64 Ki points, and hands long strips to
-// the 256-bit kernel): the answer is the plain scan's with a hit anywhere
-// around such a boundary, on generic data and on data crowding the plane,
-// and with no hit at all.
+// Arrays larger than the last-level cache, where the loops prefetch far
+// ahead and the points' exact runs start and stop: the answer is the plain
+// scan's with a hit anywhere around a point far into the array, on generic
+// data and on data crowding the plane, and with no hit at all. And strips
+// long enough that the module hands them to another kernel
+// (long_strips_to in the kernel list) answer as the plain scan does on
+// either side of that length.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <vector>
 
 #include "geometry/tri_plane.h"
+#include "queries/kernel_choice.h"
 #include "queries/plain_scans.h"
 #include "queries/scan_plane.h"
 #include "support/kernel_test.h"
@@ -19,10 +21,10 @@ namespace {
 
 using brimvale::testing::KernelTest;
 
-// 36 MiB of points or vertices: above 32 MiB, where the loops change.
+// 36 MiB of points or vertices: past the last-level cache.
 constexpr int64_t kPoints = int64_t{3} << 20;
 constexpr int64_t kVertices = int64_t{3} << 19;
-constexpr int64_t kBoundary = int64_t{1} << 16;
+constexpr int64_t kFarIn = int64_t{1} << 16;
 
 // The plane y = 2; points at y = 3, and one in four near it when crowded.
 const Tri kPlaneY2 = brimvale_test::MakeTri(brimvale_test::Vertex(0, 2, 0), brimvale_test::Vertex(1, 2, 0),
@@ -32,9 +34,9 @@ float Height(int64_t i, bool crowded) { return crowded && i % 4 == 1 ? 2.0000002
 
 class LongArrays : public KernelTest {};
 
-TEST_P(LongArrays, AgreeWithThePlainScanAroundThePartsBoundary) {
+TEST_P(LongArrays, AgreeWithThePlainScanFarIntoTheArray) {
     const brimvale::ScanPlane plane = brimvale::MakeScanPlane(brimvale::ComputeTriPlane(&kPlaneY2));
-    const int64_t hits[] = {-1, kBoundary - 3, kBoundary - 2, kBoundary - 1, kBoundary, kBoundary + 1, kBoundary + 17};
+    const int64_t hits[] = {-1, kFarIn - 3, kFarIn - 2, kFarIn - 1, kFarIn, kFarIn + 1, kFarIn + 17};
     for (const bool crowded : {false, true}) {
         std::vector<Vec3> points(static_cast<size_t>(kPoints));
         std::vector<TriVertex> strip(static_cast<size_t>(kVertices));
@@ -65,12 +67,12 @@ TEST_P(LongArrays, AgreeWithThePlainScanAroundThePartsBoundary) {
     }
 }
 
-// A strip below the plane up to a vertex near the parts' boundary and above
-// it after: only edges spanning the boundary cross.
-TEST_P(LongArrays, FindTheOneCrossingThatSpansThePartsBoundary) {
+// A strip below the plane up to a vertex far into it and above it after:
+// only the edges there cross.
+TEST_P(LongArrays, FindTheOneCrossingFarIntoTheStrip) {
     const brimvale::ScanPlane plane = brimvale::MakeScanPlane(brimvale::ComputeTriPlane(&kPlaneY2));
     std::vector<TriVertex> strip(static_cast<size_t>(kVertices));
-    for (const int64_t side_change : {kBoundary - 2, kBoundary - 1, kBoundary, kBoundary + 1}) {
+    for (const int64_t side_change : {kFarIn - 2, kFarIn - 1, kFarIn, kFarIn + 1}) {
         for (int64_t i = 0; i < kVertices; ++i) {
             const float height = i < side_change ? 1.0f : 3.0f;
             strip[static_cast<size_t>(i)] = brimvale_test::Vertex(static_cast<float>(i % 5), height, 0);
@@ -82,5 +84,23 @@ TEST_P(LongArrays, FindTheOneCrossingThatSpansThePartsBoundary) {
 }
 
 BRIMVALE_TEST_EVERY_KERNEL(LongArrays);
+
+// The module's own strip query, which may hand strips this long to another
+// kernel: just below and at that length, with the one crossing at the
+// strip's end, and with none.
+TEST(LongStrips, AnswerAsPlainOnEitherSideOfTheHandOver) {
+    const brimvale::ScanPlane plane = brimvale::MakeScanPlane(brimvale::ComputeTriPlane(&kPlaneY2));
+    const brimvale::StripQuery query = brimvale::ChooseKernel().query_strip;
+    for (const int32_t count : {brimvale::kLongStripTriangles - 1, brimvale::kLongStripTriangles}) {
+        std::vector<TriVertex> strip(static_cast<size_t>(count) + 3);
+        for (size_t i = 0; i < strip.size(); ++i) {
+            strip[i] = brimvale_test::Vertex(static_cast<float>(i % 5), 3.0f, 0);
+        }
+        EXPECT_FALSE(query(&kPlaneY2, strip.data(), count)) << count << " triangles";
+        strip.back().y = 1;
+        EXPECT_TRUE(brimvale::ScanStripPlain(plane, strip.data(), count));
+        EXPECT_TRUE(query(&kPlaneY2, strip.data(), count)) << count << " triangles";
+    }
+}
 
 }  // namespace

@@ -5,7 +5,7 @@
 // line, with those flags and BRIMVALE_KERNEL_NAME set to the name. The
 // tests, the fuzzers and the benchmarks take their kernels from here.
 //
-// BRIMVALE_KERNEL(name, processor, source, flags, runs_if, preferred_if, windows_feature)
+// BRIMVALE_KERNEL(name, processor, source, flags, runs_if, preferred_if, windows_feature, long_strips_to)
 // - processor: any, x86 (32-bit and 64-bit x86), x86_64 or aarch64. Only
 //   builds for that processor get the kernel, and scalar-only builds
 //   (BRIMVALE_SCALAR_ONLY) only `any`.
@@ -24,6 +24,9 @@
 //   Windows DLL choose the kernel, which has no loader-time choice and asks
 //   the OS on each long array query; kNoWindowsFeature where only the
 //   baseline serves there.
+// - long_strips_to: the kernel that takes this kernel's strips of 32 MiB
+//   and more, which stream from DRAM (kernel_choice.h applies it); the
+//   kernel's own name where it keeps them.
 //
 // Clang counts FMA as part of AVX-512F, so -mno-fma would switch AVX-512F
 // off there: with -ffp-contract=off nothing is fused, which the module's
@@ -37,13 +40,13 @@
 
 // clang-format off
 #define BRIMVALE_KERNELS \
-    BRIMVALE_KERNEL(scalar,   any,     scalar.cpp,     "",                                           RunsEverywhere,     RunsEverywhere,      kNoWindowsFeature) \
-    BRIMVALE_KERNEL(sse2,     x86,     x86/sse.cpp,    "",                                           RunsEverywhere,     RunsEverywhere,      kNoWindowsFeature) \
-    BRIMVALE_KERNEL(avx128,   x86,     x86/sse.cpp,    "-mavx -mno-fma",                             CpuSupportsAvx,     RunsEverywhere,      PF_AVX_INSTRUCTIONS_AVAILABLE) \
-    BRIMVALE_KERNEL(avx2,     x86,     x86/avx2.cpp,   "-mavx2 -mno-fma",                            CpuSupportsAvx2,    CpuRuns256BitWhole,  PF_AVX2_INSTRUCTIONS_AVAILABLE) \
-    BRIMVALE_KERNEL(avx512f,  x86_64,  x86/avx512.cpp, "-mavx512f $<$<CXX_COMPILER_ID:GNU>:-mno-fma>",            CpuSupportsAvx512F, RunsEverywhere, PF_AVX512F_INSTRUCTIONS_AVAILABLE) \
-    BRIMVALE_KERNEL(avx512dq, x86_64,  x86/avx512.cpp, "-mavx512f -mavx512dq $<$<CXX_COMPILER_ID:GNU>:-mno-fma>", CpuSupportsAvx512Dq, RunsEverywhere, kNoWindowsFeature) \
-    BRIMVALE_KERNEL(neon,     aarch64, arm/neon.cpp,   "",                                           RunsEverywhere,     RunsEverywhere,      kNoWindowsFeature)
+    BRIMVALE_KERNEL(scalar,    any,      scalar.cpp,      "",                                                         RunsEverywhere,       RunsEverywhere,      kNoWindowsFeature,                  scalar) \
+    BRIMVALE_KERNEL(sse2,      x86,      x86/sse.cpp,     "",                                                         RunsEverywhere,       RunsEverywhere,      kNoWindowsFeature,                  sse2) \
+    BRIMVALE_KERNEL(avx128,    x86,      x86/sse.cpp,     "-mavx -mno-fma",                                           CpuSupportsAvx,       RunsEverywhere,      PF_AVX_INSTRUCTIONS_AVAILABLE,      avx128) \
+    BRIMVALE_KERNEL(avx2,      x86,      x86/avx2.cpp,    "-mavx2 -mno-fma",                                          CpuSupportsAvx2,      CpuRuns256BitWhole,  PF_AVX2_INSTRUCTIONS_AVAILABLE,     avx2) \
+    BRIMVALE_KERNEL(avx512f,   x86_64,   x86/avx512.cpp,  "-mavx512f $<$<CXX_COMPILER_ID:GNU>:-mno-fma>",             CpuSupportsAvx512F,   RunsEverywhere,      PF_AVX512F_INSTRUCTIONS_AVAILABLE,  avx2) \
+    BRIMVALE_KERNEL(avx512dq,  x86_64,   x86/avx512.cpp,  "-mavx512f -mavx512dq $<$<CXX_COMPILER_ID:GNU>:-mno-fma>",  CpuSupportsAvx512Dq,  RunsEverywhere,      kNoWindowsFeature,                  avx2) \
+    BRIMVALE_KERNEL(neon,      aarch64,  arm/neon.cpp,    "",                                                         RunsEverywhere,       RunsEverywhere,      kNoWindowsFeature,                  neon)
 // clang-format on
 
 // BRIMVALE_IF_BUILT_FOR(processor, code...): the code where this build has
@@ -81,7 +84,7 @@ using StripQuery = bool (*)(const Tri* reference, const TriVertex* strip, int32_
 // a hit, but only on pages the plain scan reads by then: never past
 // points[count - 1], nor past strip[count + 2] (whose host bytes it may read
 // and discard).
-#define BRIMVALE_KERNEL(name, processor, source, flags, runs_if, preferred_if, windows_feature) \
+#define BRIMVALE_KERNEL(name, processor, source, flags, runs_if, preferred_if, windows_feature, long_strips_to) \
     BRIMVALE_IF_BUILT_FOR(processor, namespace kernels::name {                                  \
         bool ScanPoints(const ScanPlane& plane, const Vec3* points, int32_t count);             \
         bool QueryPoints(const Tri* reference, const Vec3* points, int32_t count);              \
