@@ -81,19 +81,22 @@ struct KernelChoice {
     StripQuery query_strip;
 };
 
-// Strips of this many triangles or more stream from DRAM (32 MiB of
-// vertices): there the list's long_strips_to may name another kernel.
+// The strips a kernel may hand to the kernel its strips_to names: those
+// with fewer vertices than two blocks of 16, and those of 32 MiB and more,
+// which stream from DRAM.
+constexpr int32_t kShortStripTriangles = 2 * 16 - 3;
 constexpr int32_t kLongStripTriangles = (int32_t{32} << 20) / int32_t{sizeof(TriVertex)} - 3;
 
-// A kernel's strip query, with its long strips handed to another kernel,
+// A kernel's strip query, with those strips handed to another kernel,
 // which no kernel does itself.
-template <StripQuery kQuery, StripQuery kLongStrips>
-bool QueryStripHandingLongOn(const Tri* reference, const TriVertex* strip, int32_t count) {
-    return count < kLongStripTriangles ? kQuery(reference, strip, count) : kLongStrips(reference, strip, count);
+template <StripQuery kQuery, StripQuery kOtherStrips>
+bool QueryStripHandingOn(const Tri* reference, const TriVertex* strip, int32_t count) {
+    return count >= kShortStripTriangles && count < kLongStripTriangles ? kQuery(reference, strip, count)
+                                                                        : kOtherStrips(reference, strip, count);
 }
 
-template <StripQuery kQuery, StripQuery kLongStrips>
-constexpr StripQuery kStripQueryOf = kQuery == kLongStrips ? kQuery : QueryStripHandingLongOn<kQuery, kLongStrips>;
+template <StripQuery kQuery, StripQuery kOtherStrips>
+constexpr StripQuery kStripQueryOf = kQuery == kOtherStrips ? kQuery : QueryStripHandingOn<kQuery, kOtherStrips>;
 
 // The list as this build has it.
 struct ListedKernel {
@@ -103,10 +106,10 @@ struct ListedKernel {
 };
 
 inline constexpr ListedKernel kListedKernels[] = {
-#define BRIMVALE_KERNEL(name, processor, source, flags, runs_if, preferred_if, windows_feature, long_strips_to)                 \
+#define BRIMVALE_KERNEL(name, processor, source, flags, runs_if, preferred_if, windows_feature, strips_to)                 \
     BRIMVALE_IF_BUILT_FOR(processor,                                                                            \
                           ListedKernel{{#name, kernels::name::QueryPoints,                                     \
-                                        kStripQueryOf<kernels::name::QueryStrip, kernels::long_strips_to::QueryStrip>}, \
+                                        kStripQueryOf<kernels::name::QueryStrip, kernels::strips_to::QueryStrip>}, \
                                        !std::is_same_v<decltype(runs_if), const RunsEverywhereCheck>,          \
                                        BRIMVALE_WINDOWS_FEATURE(windows_feature)}, )
     BRIMVALE_KERNELS
@@ -131,10 +134,10 @@ inline constexpr KernelChoice kBaseline = Baseline();
 // uninstrumented as they do.
 [[gnu::always_inline]] BRIMVALE_LOADER_TIME_CODE inline KernelChoice ChooseKernel() {
     KernelChoice chosen{nullptr, nullptr, nullptr};
-#define BRIMVALE_KERNEL(name, processor, source, flags, runs_if, preferred_if, windows_feature, long_strips_to) \
+#define BRIMVALE_KERNEL(name, processor, source, flags, runs_if, preferred_if, windows_feature, strips_to) \
     BRIMVALE_IF_BUILT_FOR(processor, if (runs_if() && preferred_if()) {                         \
         chosen = KernelChoice{#name, kernels::name::QueryPoints,                                \
-                              kStripQueryOf<kernels::name::QueryStrip, kernels::long_strips_to::QueryStrip>}; \
+                              kStripQueryOf<kernels::name::QueryStrip, kernels::strips_to::QueryStrip>}; \
     })
     BRIMVALE_KERNELS
 #undef BRIMVALE_KERNEL

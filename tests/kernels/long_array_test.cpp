@@ -1,10 +1,10 @@
 // Arrays larger than the last-level cache, where the loops prefetch far
 // ahead and the points' exact runs start and stop: the answer is the plain
 // scan's with a hit anywhere around a point far into the array, on generic
-// data and on data crowding the plane, and with no hit at all. And strips
-// long enough that the module hands them to another kernel
-// (long_strips_to in the kernel list) answer as the plain scan does on
-// either side of that length.
+// data and on data crowding the plane, and with no hit at all. And the
+// module's strips answer as the plain scan does on either side of each
+// length where it may hand them to another kernel (strips_to in the kernel
+// list).
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -85,13 +85,14 @@ TEST_P(LongArrays, FindTheOneCrossingFarIntoTheStrip) {
 
 BRIMVALE_TEST_EVERY_KERNEL(LongArrays);
 
-// The module's own strip query, which may hand strips this long to another
-// kernel: just below and at that length, with the one crossing at the
-// strip's end, and with none.
-TEST(LongStrips, AnswerAsPlainOnEitherSideOfTheHandOver) {
+// The module's own strip query, which may hand short and long strips to
+// another kernel: on either side of each length, with the one crossing at
+// the strip's end, and with none.
+TEST(ModuleStrips, AnswerAsPlainOnEitherSideOfEachHandOver) {
     const brimvale::ScanPlane plane = brimvale::MakeScanPlane(brimvale::ComputeTriPlane(&kPlaneY2));
     const brimvale::StripQuery query = brimvale::ChooseKernel().query_strip;
-    for (const int32_t count : {brimvale::kLongStripTriangles - 1, brimvale::kLongStripTriangles}) {
+    for (const int32_t count : {brimvale::kShortStripTriangles - 1, brimvale::kShortStripTriangles,
+                                brimvale::kLongStripTriangles - 1, brimvale::kLongStripTriangles}) {
         std::vector<TriVertex> strip(static_cast<size_t>(count) + 3);
         for (size_t i = 0; i < strip.size(); ++i) {
             strip[i] = brimvale_test::Vertex(static_cast<float>(i % 5), 3.0f, 0);

@@ -128,20 +128,20 @@ TEST(ModuleKernel, LoaderBoundTheKernelsChosenForThisCpu) {
     ReadIrelativeSlots<ElfW(Rela)>(elf, SHT_RELA, irelative, *map, bound);
     ReadIrelativeSlots<ElfW(Rel)>(elf, SHT_REL, irelative, *map, bound);
     // The choice the resolvers make, asked of the same chooser, and the
-    // kernel the list hands its long strips to.
+    // kernel the list hands some of its strips to.
     const std::string chosen = brimvale::ChooseKernel().name;
-    std::string long_strips_to;
+    std::string strips_to;
     for (const brimvale::testing::Kernel& listed : brimvale::testing::Kernels()) {
         if (listed.name == chosen) {
-            long_strips_to = listed.long_strips_to;
+            strips_to = listed.strips_to;
         }
     }
     const std::string kernel = "brimvale::kernels::" + chosen + "::";
     const std::string strip_query =
-        long_strips_to == chosen
+        strips_to == chosen
             ? kernel + "QueryStrip(Tri const*, TriVertex const*, int)"
-            : "bool brimvale::QueryStripHandingLongOn<&" + kernel + "QueryStrip, &brimvale::kernels::" +
-                  long_strips_to + "::QueryStrip>(Tri const*, TriVertex const*, int)";
+            : "bool brimvale::QueryStripHandingOn<&" + kernel + "QueryStrip, &brimvale::kernels::" +
+                  strips_to + "::QueryStrip>(Tri const*, TriVertex const*, int)";
     const std::set<std::string> expected = {kernel + "QueryPoints(Tri const*, Vec3 const*, int)", strip_query};
     EXPECT_EQ(bound, expected);
 }

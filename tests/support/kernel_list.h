@@ -16,15 +16,15 @@ struct Kernel {
     PointQuery query_points;  // the whole array query built with this kernel
     StripScan scan_strip;
     StripQuery query_strip;
-    const char* long_strips_to;  // the kernel the module hands this one's long strips to
+    const char* strips_to;  // the kernel the module hands some of this one's strips to
 };
 
 inline std::vector<Kernel> Kernels() {
     return {
-#define BRIMVALE_KERNEL(name, processor, source, flags, runs_if, preferred_if, windows_feature, long_strips_to)        \
+#define BRIMVALE_KERNEL(name, processor, source, flags, runs_if, preferred_if, windows_feature, strips_to)        \
     BRIMVALE_IF_BUILT_FOR(processor, Kernel{#name, runs_if(), kernels::name::ScanPoints,                 \
                                             kernels::name::QueryPoints, kernels::name::ScanStrip, \
-                                            kernels::name::QueryStrip, #long_strips_to}, )
+                                            kernels::name::QueryStrip, #strips_to}, )
         BRIMVALE_KERNELS
 #undef BRIMVALE_KERNEL
     };

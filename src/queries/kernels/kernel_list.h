@@ -5,7 +5,7 @@
 // line, with those flags and BRIMVALE_KERNEL_NAME set to the name. The
 // tests, the fuzzers and the benchmarks take their kernels from here.
 //
-// BRIMVALE_KERNEL(name, processor, source, flags, runs_if, preferred_if, windows_feature, long_strips_to)
+// BRIMVALE_KERNEL(name, processor, source, flags, runs_if, preferred_if, windows_feature, strips_to)
 // - processor: any, x86 (32-bit and 64-bit x86), x86_64 or aarch64. Only
 //   builds for that processor get the kernel, and scalar-only builds
 //   (BRIMVALE_SCALAR_ONLY) only `any`.
@@ -24,9 +24,10 @@
 //   Windows DLL choose the kernel, which has no loader-time choice and asks
 //   the OS on each long array query; kNoWindowsFeature where only the
 //   baseline serves there.
-// - long_strips_to: the kernel that takes this kernel's strips of 32 MiB
-//   and more, which stream from DRAM (kernel_choice.h applies it); the
-//   kernel's own name where it keeps them.
+// - strips_to: the kernel that takes this kernel's strips where narrower
+//   lanes are faster: those shorter than two of its blocks, and those of
+//   32 MiB and more, which stream from DRAM (kernel_choice.h applies it);
+//   the kernel's own name where it keeps them all.
 //
 // Clang counts FMA as part of AVX-512F, so -mno-fma would switch AVX-512F
 // off there: with -ffp-contract=off nothing is fused, which the module's
@@ -84,7 +85,7 @@ using StripQuery = bool (*)(const Tri* reference, const TriVertex* strip, int32_
 // a hit, but only on pages the plain scan reads by then: never past
 // points[count - 1], nor past strip[count + 2] (whose host bytes it may read
 // and discard).
-#define BRIMVALE_KERNEL(name, processor, source, flags, runs_if, preferred_if, windows_feature, long_strips_to) \
+#define BRIMVALE_KERNEL(name, processor, source, flags, runs_if, preferred_if, windows_feature, strips_to) \
     BRIMVALE_IF_BUILT_FOR(processor, namespace kernels::name {                                  \
         bool ScanPoints(const ScanPlane& plane, const Vec3* points, int32_t count);             \
         bool QueryPoints(const Tri* reference, const Vec3* points, int32_t count);              \
