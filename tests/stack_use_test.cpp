@@ -27,7 +27,12 @@ namespace {
 
 using brimvale_test::Vertex;
 
+// 32-bit x86 has 8 vector registers, not 32: the AVX-512 lanes spill more.
+#if defined(__i386__)
+constexpr std::size_t kStatedStackBytes = 4096;
+#else
 constexpr std::size_t kStatedStackBytes = 3072;
+#endif
 constexpr std::size_t kThreadStackBytes = 256 * 1024;
 constexpr unsigned char kUntouched = 0xA5;
 

@@ -146,24 +146,16 @@ TEST(ModuleKernel, LoaderBoundTheKernelsChosenForThisCpu) {
     EXPECT_EQ(bound, expected);
 }
 
-#if defined(__x86_64__) && !defined(BRIMVALE_SCALAR_ONLY)
-// Where AVX-512 runs, it is what the loader binds (the test above checks the
-// binding against the same choice): on this project's machines the 512-bit
-// kernels beat every other. With only Foundation, the kernel built without DQ.
+#if (defined(__x86_64__) || defined(__i386__)) && !defined(BRIMVALE_SCALAR_ONLY)
+// Where AVX-512 runs, it is what the loader binds, in 32-bit and 64-bit
+// builds alike (the test above checks the binding against the same choice):
+// on this project's machines the 512-bit kernels beat every other. With
+// only Foundation, the kernel built without DQ.
 TEST(ModuleKernel, ChoosesAvx512WhereTheCpuHasIt) {
     if (!brimvale::CpuSupportsAvx512F()) {
         GTEST_SKIP() << "no AVX-512 on this CPU or OS: kernels avx512f and avx512dq are not chosen";
     }
     EXPECT_STREQ(brimvale::ChooseKernel().name, brimvale::CpuSupportsAvx512Dq() ? "avx512dq" : "avx512f");
-}
-#elif defined(__i386__) && !defined(BRIMVALE_SCALAR_ONLY)
-// The 32-bit module's widest kernel is AVX2: bound wherever the CPU runs it
-// and runs 256-bit operations whole.
-TEST(ModuleKernel, ChoosesAvx2WhereTheCpuHasIt) {
-    if (!brimvale::CpuSupportsAvx2() || !brimvale::CpuRuns256BitWhole()) {
-        GTEST_SKIP() << "no AVX2, or 256-bit operations split in two, on this CPU or OS: kernel avx2 is not chosen";
-    }
-    EXPECT_STREQ(brimvale::ChooseKernel().name, "avx2");
 }
 #elif defined(__aarch64__) && !defined(BRIMVALE_SCALAR_ONLY)
 // Every aarch64 CPU has NEON, so the loader always binds the NEON kernel.

@@ -45,8 +45,8 @@
     BRIMVALE_KERNEL(sse2,      x86,      x86/sse.cpp,     "",                                                         RunsEverywhere,       RunsEverywhere,      kNoWindowsFeature,                  sse2) \
     BRIMVALE_KERNEL(avx128,    x86,      x86/sse.cpp,     "-mavx -mno-fma",                                           CpuSupportsAvx,       RunsEverywhere,      PF_AVX_INSTRUCTIONS_AVAILABLE,      avx128) \
     BRIMVALE_KERNEL(avx2,      x86,      x86/avx2.cpp,    "-mavx2 -mno-fma",                                          CpuSupportsAvx2,      CpuRuns256BitWhole,  PF_AVX2_INSTRUCTIONS_AVAILABLE,     avx2) \
-    BRIMVALE_KERNEL(avx512f,   x86_64,   x86/avx512.cpp,  "-mavx512f $<$<CXX_COMPILER_ID:GNU>:-mno-fma>",             CpuSupportsAvx512F,   RunsEverywhere,      PF_AVX512F_INSTRUCTIONS_AVAILABLE,  avx2) \
-    BRIMVALE_KERNEL(avx512dq,  x86_64,   x86/avx512.cpp,  "-mavx512f -mavx512dq $<$<CXX_COMPILER_ID:GNU>:-mno-fma>",  CpuSupportsAvx512Dq,  RunsEverywhere,      kNoWindowsFeature,                  avx2) \
+    BRIMVALE_KERNEL(avx512f,   x86,      x86/avx512.cpp,  "-mavx512f $<$<CXX_COMPILER_ID:GNU>:-mno-fma>",             CpuSupportsAvx512F,   RunsEverywhere,      PF_AVX512F_INSTRUCTIONS_AVAILABLE,  avx2) \
+    BRIMVALE_KERNEL(avx512dq,  x86,      x86/avx512.cpp,  "-mavx512f -mavx512dq $<$<CXX_COMPILER_ID:GNU>:-mno-fma>",  CpuSupportsAvx512Dq,  RunsEverywhere,      kNoWindowsFeature,                  avx2) \
     BRIMVALE_KERNEL(neon,      aarch64,  arm/neon.cpp,    "",                                                         RunsEverywhere,       RunsEverywhere,      kNoWindowsFeature,                  neon)
 // clang-format on
 
