@@ -50,7 +50,7 @@ class Lemma:
                     failures.append(label)
         if args.plant:
             if failures:
-                print(f"planted fault '{args.plant}' is caught by: {failures[0]}")
+                print(f"planted fault '{args.plant}' is caught by: " + "; ".join(failures))
                 return 0
             print(f"planted fault '{args.plant}' is NOT caught: every check of {self.name} still holds")
             return 1
