@@ -33,6 +33,8 @@ class Lemma:
     def main(self, argv=None):
         parser = argparse.ArgumentParser(description=f"Checks {self.name} of bounds.h with z3.")
         parser.add_argument("--plant", choices=sorted(self.plants), help="plant a known fault; succeed if it is caught")
+        parser.add_argument("--expect-sound", action="store_true",
+                            help="with --plant: succeed if the planted change still proves (it is no fault)")
         parser.add_argument("--timeout", type=int, default=600, help="seconds per query")
         parser.add_argument("--jobs", type=int, default=os.cpu_count(), help="queries proven at once")
         args = parser.parse_args(argv)
@@ -48,6 +50,9 @@ class Lemma:
                 print(text, flush=True)
                 if outcome != "proven":
                     failures.append(label)
+        if args.plant and args.expect_sound:
+            print(f"planted change '{args.plant}' " + ("fails: " + "; ".join(failures) if failures else "still proves: it is sound"))
+            return 1 if failures else 0
         if args.plant:
             if failures:
                 print(f"planted fault '{args.plant}' is caught by: " + "; ".join(failures))
