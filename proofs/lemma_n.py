@@ -40,9 +40,9 @@ SCAN_SIZE = Fraction(2**19)          # |p| + |n_q q / n_p| + |n_r r / n_p| + |of
 SCAN_ORDERS = {"p = x": ("r", "q", "p"), "p = y": ("q", "p", "r"), "p = z": ("p", "r", "q")}
 
 
-def threshold_scale(c):
-    """The test's 2^16: |d| > m / 2^16."""
-    return 2 ** (2 * c["kDistanceByteBias"])
+def threshold_exponent(c):
+    """The test's 16: |d| > 2^-16 m, the byte bias in halved exponents."""
+    return 2 * c["kDistanceByteBias"]
 
 
 # --- bit-level facts -------------------------------------------------------
@@ -76,7 +76,7 @@ def byte_test(c, plant):
     cleared = z3.And(z3.ULE(e_d, c["kDistanceByteMax"]), z3.UGT(e_d + bias, threshold))
     premises.append(cleared)
     size = z3.fpAbs(widened(d))
-    scale = 2 * bias
+    scale = threshold_exponent(c)
     claims = [z3.Not(z3.fpIsNaN(size)), z3.Not(z3.fpIsInf(size)), z3.fpIsNormal(size),
               z3.fpLT(size, z3.FPVal(2.0**c["kPrefilterCapExponent"], F64)),
               z3.fpGT(times_power_of_two(size, scale), z3.fpAbs(widened(q))),
@@ -171,7 +171,7 @@ def core(c, plant):
         # No infinity on the way: it would leave d infinite or NaN, which the byte test never clears.
         premises += r64.constraints + r32.constraints + [r64.no_overflow(), r32.no_overflow()]
         # The byte test's claims; m is the larger of |q| and |r| as the arithmetic reads them.
-        premises += distance_range(c, d) + [q(threshold_scale(c)) * magnitude(d) > m, magnitude(d) > bound]
+        premises += distance_range(c, d) + [q(Fraction(2) ** threshold_exponent(c)) * magnitude(d) > m, magnitude(d) > bound]
         cases.append((direction, premises, core_claim(p, exact_q, exact_r, gamma, d)))
     return cases
 
