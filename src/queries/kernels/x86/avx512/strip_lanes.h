@@ -167,14 +167,15 @@ struct Avx512StripLanesWith : SharedLoopDefaults, BandBitTests<16> {
         return EdgesCross(low, back) || EdgesCross(high, low);
     }
 
+    // s = (nz z + ny y) + nx x, in binary64, the plain order
     __m512d ProjectEight(__m256 x, __m256 y, __m256 z) const {
         return _mm512_add_pd(
             _mm512_add_pd(_mm512_mul_pd(nz, _mm512_cvtps_pd(z)), _mm512_mul_pd(ny, _mm512_cvtps_pd(y))),
             _mm512_mul_pd(nx, _mm512_cvtps_pd(x)));
     }
 
-    // Lane m of the result holds vertex m-1 of `now`, or -2 with kBackTwo;
-    // `earlier` holds the eight vertices before `now`.
+    // Lane m of the result holds vertex m - kBack of `now`; `earlier` holds
+    // the eight vertices before `now`.
     template <int kBack>
     static __m512d Back(__m512d now, __m512d earlier) {
         return _mm512_castsi512_pd(_mm512_alignr_epi64(_mm512_castpd_si512(now), _mm512_castpd_si512(earlier), 8 - kBack));
@@ -189,9 +190,10 @@ struct Avx512StripLanesWith : SharedLoopDefaults, BandBitTests<16> {
 
     // Lemma E: dQ * (dP - 2^-40 dQ) positive and finite.
     static __mmask8 Cleared(__m512d dP, __m512d dQ) {
+        // dQ * (dP - 2^-40 dQ)
         const __m512d product = _mm512_mul_pd(dQ, _mm512_sub_pd(dP, _mm512_mul_pd(_mm512_set1_pd(kStripPrefilterRatio), dQ)));
-        const __mmask8 positive = _mm512_cmp_pd_mask(product, _mm512_setzero_pd(), _CMP_GT_OQ);
-        return _mm512_mask_cmp_pd_mask(positive, product, _mm512_set1_pd(__builtin_inf()), _CMP_LT_OQ);
+        const __mmask8 positive = _mm512_cmp_pd_mask(product, _mm512_setzero_pd(), _CMP_GT_OQ);      // > 0, ordered
+        return _mm512_mask_cmp_pd_mask(positive, product, _mm512_set1_pd(__builtin_inf()), _CMP_LT_OQ);  // < infinity
     }
 
     // Whether an edge ending at one of eight vertices crosses, from their
@@ -209,13 +211,13 @@ struct Avx512StripLanesWith : SharedLoopDefaults, BandBitTests<16> {
         if (open == 0) {
             return 0;
         }
-        // Equal projections never count, and NaN counts as equal.
+        // islessgreater(sP, sQ): equal projections never count, and NaN counts as equal
         const __mmask8 differ = _mm512_mask_cmp_pd_mask(open, sP, sQ, _CMP_NEQ_OQ);
         // t = -(sQ + offset) / (sP - sQ), in those lanes only
         const __m512d t = _mm512_maskz_div_pd(
             differ, _mm512_castsi512_pd(_mm512_xor_si512(_mm512_castpd_si512(dQ), _mm512_set1_epi64(INT64_MIN))),
             _mm512_maskz_sub_pd(differ, sP, sQ));
-        // 0 <= t <= 1
+        // 0 <= t <= 1, ordered (a NaN t fails)
         return _mm512_mask_cmp_pd_mask(_mm512_mask_cmp_pd_mask(differ, t, _mm512_setzero_pd(), _CMP_GE_OQ), t,
                                        _mm512_set1_pd(1.0), _CMP_LE_OQ);
     }
