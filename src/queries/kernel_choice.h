@@ -95,8 +95,18 @@ bool QueryStripHandingOn(const Tri* reference, const TriVertex* strip, int32_t c
                                                                         : kOtherStrips(reference, strip, count);
 }
 
-template <StripQuery kQuery, StripQuery kOtherStrips>
-constexpr StripQuery kStripQueryOf = kQuery == kOtherStrips ? kQuery : QueryStripHandingOn<kQuery, kOtherStrips>;
+// Kernels are told apart by their names in the list: not every build takes
+// a comparison of two functions' addresses as a constant.
+constexpr bool SameName(const char* a, const char* b) {
+    while (*a != '\0' && *a == *b) {
+        ++a;
+        ++b;
+    }
+    return *a == *b;
+}
+
+template <StripQuery kQuery, StripQuery kOtherStrips, bool kSameKernel>
+constexpr StripQuery kStripQueryOf = kSameKernel ? kQuery : QueryStripHandingOn<kQuery, kOtherStrips>;
 
 // The list as this build has it.
 struct ListedKernel {
@@ -109,7 +119,8 @@ inline constexpr ListedKernel kListedKernels[] = {
 #define BRIMVALE_KERNEL(name, processor, source, flags, runs_if, preferred_if, windows_feature, strips_to)                 \
     BRIMVALE_IF_BUILT_FOR(processor,                                                                            \
                           ListedKernel{{#name, kernels::name::QueryPoints,                                     \
-                                        kStripQueryOf<kernels::name::QueryStrip, kernels::strips_to::QueryStrip>}, \
+                                        kStripQueryOf<kernels::name::QueryStrip, kernels::strips_to::QueryStrip,      \
+                                                      SameName(#name, #strips_to)>},                           \
                                        !std::is_same_v<decltype(runs_if), const RunsEverywhereCheck>,          \
                                        BRIMVALE_WINDOWS_FEATURE(windows_feature)}, )
     BRIMVALE_KERNELS
@@ -137,7 +148,8 @@ inline constexpr KernelChoice kBaseline = Baseline();
 #define BRIMVALE_KERNEL(name, processor, source, flags, runs_if, preferred_if, windows_feature, strips_to) \
     BRIMVALE_IF_BUILT_FOR(processor, if (runs_if() && preferred_if()) {                         \
         chosen = KernelChoice{#name, kernels::name::QueryPoints,                                \
-                              kStripQueryOf<kernels::name::QueryStrip, kernels::strips_to::QueryStrip>}; \
+                              kStripQueryOf<kernels::name::QueryStrip, kernels::strips_to::QueryStrip,        \
+                                            SameName(#name, #strips_to)>};                                     \
     })
     BRIMVALE_KERNELS
 #undef BRIMVALE_KERNEL
