@@ -84,6 +84,20 @@ struct Avx512StripLanesWith : SharedLoopDefaults, BandBitTests<16> {
 
     // Of vertices m .. m+15: their coordinates, lane k vertex m+k.
     struct Projections {
+        Projections() = default;
+        Projections(__m512 x_, __m512 y_, __m512 z_, unsigned in_band_) : x(x_), y(y_), z(z_), in_band(in_band_) {}
+        // Member by member: copied as whole blocks, the band bits' slot was
+        // loaded as a vector just after its integer store, which waits for
+        // the store to leave the core.
+        Projections(const Projections& other) : x(other.x), y(other.y), z(other.z), in_band(other.in_band) {}
+        Projections& operator=(const Projections& other) {
+            x = other.x;
+            y = other.y;
+            z = other.z;
+            in_band = other.in_band;
+            return *this;
+        }
+
         __m512 x, y, z;
         unsigned in_band;  // a bit per vertex, as in Lemma B32 (bounds.h)
     };
@@ -241,6 +255,11 @@ struct Avx512StripLanesWith : SharedLoopDefaults, BandBitTests<16> {
     // history, a NaN projection.
     Projections ProjectionsBefore(const ScanPlane&, const TriVertex* strip, int64_t k) const {
         const float nan = __builtin_nanf("");
+        if (k == 0) {
+            // No vertex yet, and no band bit any test reads (ReachBackAtStart).
+            const __m512 none = _mm512_set1_ps(nan);
+            return Projections{none, none, none, 0};
+        }
         const Vec3 before_previous = k >= 2 ? PositionAt(strip + (k - 2)) : Vec3{nan, nan, nan};
         const Vec3 previous = k >= 1 ? PositionAt(strip + (k - 1)) : Vec3{nan, nan, nan};
         const __m512 x = LastTwo(before_previous.x, previous.x);
