@@ -392,17 +392,13 @@ template <typename Record>
     return plain_query(reference, records, count);
 }
 
-// The blocks' answer, leaving the flags the plain query leaves, from the
-// flags as they were before the plane was derived. Read that early, they
-// wait on none of the plane's arithmetic (reading them waits for the
-// arithmetic before). Whatever the derivation raises counts as raised by the
-// blocks, and the plain query raises it again.
+// The blocks' answer, leaving the flags the plain query leaves.
 template <typename Record>
-[[gnu::always_inline]] inline bool WithPlainFlags(StatusFlags before,
-                                                  bool (*blocks)(const ScanPlane&, const Record*, int32_t),
+[[gnu::always_inline]] inline bool WithPlainFlags(bool (*blocks)(const ScanPlane&, const Record*, int32_t),
                                                   bool (*plain_query)(const Tri*, const Record*, int32_t),
-                                                  const Tri* reference, const Record* records, int32_t count) {
-    const ScanPlane plane = MakeScanPlane(ComputeTriPlane(reference));
+                                                  const ScanPlane& plane, const Tri* reference, const Record* records,
+                                                  int32_t count) {
+    const StatusFlags before = StatusFlagsNow();
     bool answer = blocks(plane, records, count);
     // The blocks' arithmetic is done before the flags are read again.
     asm volatile("" : "+r"(answer)::"memory");
@@ -414,16 +410,17 @@ template <typename Record>
 
 // The whole queries around a kernel's scan of the blocks: nothing for an
 // empty scan (plain_scans.h), else the plane in this kernel's instruction
-// set, then the plain loop or the blocks, the flags read first.
+// set, then the plain loop or the blocks.
 template <bool (*kBlocks)(const ScanPlane&, const Vec3*, int32_t)>
 [[gnu::always_inline]] inline bool QueryPointsThrough(const Tri* reference, const Vec3* points, int32_t count) {
     if (ReadsNoPoint(count)) {
         return false;
     }
+    const ScanPlane plane = MakeScanPlane(ComputeTriPlane(reference));
     if (count < kShortestVectorPointScan) {
-        return ScanPointsPlain(MakeScanPlane(ComputeTriPlane(reference)), points, count);
+        return ScanPointsPlain(plane, points, count);
     }
-    return WithPlainFlags(StatusFlagsNow(), kBlocks, kernels::scalar::QueryPoints, reference, points, count);
+    return WithPlainFlags(kBlocks, kernels::scalar::QueryPoints, plane, reference, points, count);
 }
 
 template <bool (*kBlocks)(const ScanPlane&, const TriVertex*, int32_t), int32_t kShortest = kShortestVectorStrip>
@@ -431,10 +428,11 @@ template <bool (*kBlocks)(const ScanPlane&, const TriVertex*, int32_t), int32_t 
     if (ReadsNoVertex(count)) {
         return false;
     }
+    const ScanPlane plane = MakeScanPlane(ComputeTriPlane(reference));
     if (count < kShortest) {
-        return ScanStripPlain(MakeScanPlane(ComputeTriPlane(reference)), strip, count);
+        return ScanStripPlain(plane, strip, count);
     }
-    return WithPlainFlags(StatusFlagsNow(), kBlocks, kernels::scalar::QueryStrip, reference, strip, count);
+    return WithPlainFlags(kBlocks, kernels::scalar::QueryStrip, plane, reference, strip, count);
 }
 
 }  // namespace
