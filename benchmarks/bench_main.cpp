@@ -9,6 +9,7 @@ int main(int argc, char** argv) {
     }
     brimvale_bench::RegisterArrayBenchmarks();
     brimvale_bench::RegisterSingleQueryBenchmarks();
+    brimvale_bench::RegisterMeshBenchmarks();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

@@ -191,6 +191,31 @@ def single_section(results):
     return ["### Single queries (no hit)", table(header, rows)]
 
 
+MESH_CASES = [("mesh_strips", "strips, one call each"), ("mesh_points", "points, one call per run of"),
+              ("mesh_tri", "CheckTriTriCollision, each triangle"), ("mesh_point", "CheckTriPointCollision, each vertex")]
+
+
+def mesh_section(results):
+    """The real mesh's short calls: ns per call for each contender, and the
+    module's speed-up over each other build of it run beside it."""
+    rows_of = []
+    for group, what in MESH_CASES:
+        for planes in ("cut", "miss"):
+            name = f"{group}_{planes}"
+            for size in results.sizes(name):
+                rows_of.append((name, size, f"{what}{f' {size}' if size else ''}, planes that {planes} it"))
+    if not rows_of:
+        return []
+    contenders = sorted({c for (g, c, _) in results.times if g.startswith("mesh_")}, key=contender_rank)
+    others = [c for c in contenders if c.startswith("module_")]
+    header = (["case"] + [f"{label(c)} ns" for c in contenders] +
+              [f"module over {label(c)}" for c in ["plain_scalar"] + others])
+    rows = [[what] + [number(results.time(g, c, s), 1) for c in contenders] +
+            [number(results.ratio(g, "module", s, c)) for c in ["plain_scalar"] + others]
+            for g, s, what in rows_of]
+    return ["### Short calls on a real mesh (ns per call, hits included)", table(header, rows)]
+
+
 def min_short_speedup(results, group, contender):
     ratios = [results.ratio(group, contender, s, "plain_scalar") for s in results.sizes(group)]
     return None if not ratios or None in ratios else min(ratios)
@@ -335,6 +360,7 @@ def main():
     parts += short_section(results, "short_points", "Short point arrays, by points", lambda s: s)
     parts += short_section(results, "short_strip", "Short strips, by triangles", lambda s: s - 2)
     parts += single_section(results)
+    parts += mesh_section(results)
     markdown = "\n\n".join(parts) + "\n"
 
     sys.stdout.write(markdown)

@@ -30,5 +30,6 @@ void TimeWithoutHit(benchmark::State& state, int64_t records, std::size_t bytes_
 // Each registers its benchmarks with the framework.
 void RegisterArrayBenchmarks();
 void RegisterSingleQueryBenchmarks();
+void RegisterMeshBenchmarks();
 
 }  // namespace brimvale_bench
