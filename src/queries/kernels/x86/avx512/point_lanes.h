@@ -51,7 +51,7 @@ inline Deinterleave MakeDeinterleave() {
 
 // Loads: how the prefilter loads a block (primitives.h).
 template <typename Loads>
-struct Avx512PointLanesWith : SharedLoopDefaults {
+struct Avx512PointLanesWith : SharedLoopDefaults, BroadcastPlanes {
     static constexpr int kBlock = 16;  // 192 bytes, three vectors
     static constexpr int kBlocksPerTurn = 1;
     // A block moved back costs less than sixteen points the plain way.
@@ -63,15 +63,8 @@ struct Avx512PointLanesWith : SharedLoopDefaults {
     explicit Avx512PointLanesWith(const ScanPlane& plane) : Avx512PointLanesWith(plane, MakePrefilterPlane(plane)) {}
 
     Avx512PointLanesWith(const ScanPlane& plane, const PrefilterPlane& coarse)
-        : order(MakeDeinterleave()),
-          nx(_mm512_set1_pd(plane.nx)),
-          ny(_mm512_set1_pd(plane.ny)),
-          nz(_mm512_set1_pd(plane.nz)),
-          offset(_mm512_set1_pd(plane.offset)),
-          coarse_nx(_mm512_set1_ps(coarse.nx)),
-          coarse_ny(_mm512_set1_ps(coarse.ny)),
-          coarse_nz(_mm512_set1_ps(coarse.nz)),
-          coarse_offset(_mm512_set1_ps(coarse.offset)),
+        : BroadcastPlanes(plane, coarse),
+          order(MakeDeinterleave()),
           coarse_bound(_mm512_set1_epi32(BitsOf(coarse.bound))) {}
 
     // A bit for each of the 16 points the binary32 test of Lemma P (bounds.h)
@@ -126,8 +119,6 @@ struct Avx512PointLanesWith : SharedLoopDefaults {
     }
 
     Deinterleave order;
-    __m512d nx, ny, nz, offset;
-    __m512 coarse_nx, coarse_ny, coarse_nz, coarse_offset;
     __m512i coarse_bound;
 };
 

@@ -8,6 +8,9 @@
 
 #include <cstdint>
 
+#include "queries/kernels/point_prefilter.h"
+#include "queries/scan_plane.h"
+
 namespace brimvale {
 namespace {
 
@@ -33,6 +36,24 @@ inline __m512i LargestMagnitude(__m512 x, __m512 y, __m512 z) {
                             _mm512_and_si512(_mm512_castps_si512(z), magnitude));
 #endif
 }
+
+// The plane as both lanes test it, broadcast: in binary64 for the exact
+// tests, and as Lemma P's scaled binary32 plane (point_prefilter.h) for the
+// prefilters.
+struct BroadcastPlanes {
+    BroadcastPlanes(const ScanPlane& plane, const PrefilterPlane& coarse)
+        : nx(_mm512_set1_pd(plane.nx)),
+          ny(_mm512_set1_pd(plane.ny)),
+          nz(_mm512_set1_pd(plane.nz)),
+          offset(_mm512_set1_pd(plane.offset)),
+          coarse_nx(_mm512_set1_ps(coarse.nx)),
+          coarse_ny(_mm512_set1_ps(coarse.ny)),
+          coarse_nz(_mm512_set1_ps(coarse.nz)),
+          coarse_offset(_mm512_set1_ps(coarse.offset)) {}
+
+    __m512d nx, ny, nz, offset;
+    __m512 coarse_nx, coarse_ny, coarse_nz, coarse_offset;
+};
 
 inline int32_t BitsOf(float f) {
     int32_t bits = 0;

@@ -71,7 +71,7 @@ inline StripDeinterleave MakeStripDeinterleave() {
 
 // Loads: how a block is loaded (primitives.h).
 template <typename Loads>
-struct Avx512StripLanesWith : SharedLoopDefaults, BandBitTests<16> {
+struct Avx512StripLanesWith : SharedLoopDefaults, BandBitTests<16>, BroadcastPlanes {
     static constexpr int kBlock = kBlockVertices;  // 384 bytes, six vectors
     // A block moved back costs less than sixteen vertices the plain way.
     static constexpr bool kMovesBackAtSeams = true;
@@ -109,16 +109,9 @@ struct Avx512StripLanesWith : SharedLoopDefaults, BandBitTests<16> {
         : Avx512StripLanesWith(plane, coarse, MakeBinary32Band(band, coarse)) {}
 
     Avx512StripLanesWith(const ScanPlane& plane, const PrefilterPlane& coarse, const Binary32Band& band)
-        : scalar_plane(plane),
+        : BroadcastPlanes(plane, coarse),
+          scalar_plane(plane),
           order(MakeStripDeinterleave()),
-          nx(_mm512_set1_pd(plane.nx)),
-          ny(_mm512_set1_pd(plane.ny)),
-          nz(_mm512_set1_pd(plane.nz)),
-          offset(_mm512_set1_pd(plane.offset)),
-          coarse_nx(_mm512_set1_ps(coarse.nx)),
-          coarse_ny(_mm512_set1_ps(coarse.ny)),
-          coarse_nz(_mm512_set1_ps(coarse.nz)),
-          coarse_offset(_mm512_set1_ps(coarse.offset)),
           band_flip(_mm512_set1_epi32(band.flip)),
           band_low(_mm512_set1_epi32(band.low)),
           band_high(_mm512_set1_epi32(band.high)) {}
@@ -276,8 +269,6 @@ struct Avx512StripLanesWith : SharedLoopDefaults, BandBitTests<16> {
 
     ScanPlane scalar_plane;
     StripDeinterleave order;
-    __m512d nx, ny, nz, offset;
-    __m512 coarse_nx, coarse_ny, coarse_nz, coarse_offset;
     __m512i band_flip, band_low, band_high;
 };
 
