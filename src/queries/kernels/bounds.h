@@ -14,6 +14,10 @@
 // The directed-rounding cap, 2^109, is one constant for Lemmas P and N: in a
 // fixed rounding direction an overflow may give the largest finite value
 // rather than an infinity, and below the cap no sum overflows.
+//
+// A proof tool checks each lemma, with the constants below read from this
+// file by name: proofs/lemma_p.py, lemma_n.py, lemma_e.py, lemma_b.py and
+// lemma_b32.py (`ctest -L proofs`; docs/proofs.md).
 #pragma once
 
 #include <cstdint>
