@@ -69,9 +69,9 @@ def main():
     parser.add_argument("--min-time", default="0.2", help="seconds per benchmark and run")
     parser.add_argument("--filter", default=DEFAULT_FILTER)
     args = parser.parse_args()
-    builds = [(spec[0], spec[1], spec[2] if len(spec) > 2 else None) for spec in args.build]
-    if any(len(spec) not in (2, 3) for spec in args.build):
+    if any(len(words) not in (2, 3) for words in args.build):
         parser.error("--build takes NAME BINARY [DLL]")
+    builds = [(words[0], words[1], words[2] if len(words) > 2 else None) for words in args.build]
 
     runs = {name: [] for name, _, _ in builds}
     for round_number in range(args.rounds):
