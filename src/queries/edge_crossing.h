@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "queries/bit_patterns.h"
+
 namespace brimvale {
 // Internal linkage, for the same reason as in scan_plane.h.
 namespace {
@@ -22,8 +24,7 @@ inline bool EdgeCrossesPlane(double sP, double sQ, double offset) {
     // sign of the data would make mispredict on long strips: +0 to 1 are the
     // patterns from 0 to that of 1, -0 counts as well, and negatives and
     // NaNs lie above.
-    std::uint64_t bits = 0;
-    __builtin_memcpy(&bits, &t, sizeof bits);
+    const auto bits = BitsOf<std::uint64_t>(t);
     constexpr std::uint64_t kOneBits = 0x3ff0000000000000U;
     return ((bits << 1) == 0) | (bits <= kOneBits);
 }

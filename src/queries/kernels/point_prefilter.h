@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "queries/bit_patterns.h"
 #include "queries/kernels/bounds.h"
 #include "queries/scan_plane.h"
 
@@ -28,9 +29,7 @@ inline PrefilterPlane MakePrefilterPlane(const ScanPlane& plane) {
                                                    kPrefilterUnitNormalSum);
     const bool offset_in_range = __builtin_isless(__builtin_fabsf(offset), kPrefilterOffsetLimit);
     if (!unit_normal || !offset_in_range) {
-        float off = 0.0f;
-        __builtin_memcpy(&off, &kPrefilterOffBits, sizeof off);
-        return PrefilterPlane{nx, ny, nz, offset, off};
+        return PrefilterPlane{nx, ny, nz, offset, FromBits<float>(kPrefilterOffBits)};
     }
     const float scaled_offset = offset * kPrefilterScale;
     const float bound = __builtin_isgreaterequal(__builtin_fabsf(scaled_offset), kPrefilterSmallOffset)

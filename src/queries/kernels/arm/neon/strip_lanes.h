@@ -11,7 +11,7 @@
 
 #include "brimvale.h"
 #include "geometry/positions.h"
-#include "queries/kernels/arm/neon/bits.h"
+#include "queries/bit_patterns.h"
 #include "queries/kernels/loop_options.h"
 #include "queries/kernels/strip_prefilter.h"
 #include "queries/plain_scans.h"

@@ -36,7 +36,7 @@ inline int32_t AtLeastAsBinary32(double x) {
         return kSmallestNormalBits;
     }
     const auto f = static_cast<float>(x);
-    return BitsOf(f) + (__builtin_isless(static_cast<double>(f), x) ? 1 : 0);
+    return BitsOf<int32_t>(f) + (__builtin_isless(static_cast<double>(f), x) ? 1 : 0);
 }
 
 // The pattern of the greatest binary32 value <= y (y >= 0 or NaN, which
@@ -49,7 +49,7 @@ inline int32_t AtMostAsBinary32(double y) {
         return 0;
     }
     const auto f = static_cast<float>(y);
-    return BitsOf(f) - (__builtin_isgreater(static_cast<double>(f), y) ? 1 : 0);
+    return BitsOf<int32_t>(f) - (__builtin_isgreater(static_cast<double>(f), y) ? 1 : 0);
 }
 
 inline Binary32Band MakeBinary32Band(const StripBand& band, const PrefilterPlane& coarse) {
@@ -57,7 +57,7 @@ inline Binary32Band MakeBinary32Band(const StripBand& band, const PrefilterPlane
     const double high =
         __builtin_isless(band.high, kBinary32BandCapHigh) ? band.high * kBinary32BandHighScale : kLargestFloat;
     const int32_t low = AtLeastAsBinary32(band.low * kBinary32BandLowScale);
-    const int32_t bound = BitsOf(coarse.bound);  // a NaN pattern when the test is off
+    const int32_t bound = BitsOf<int32_t>(coarse.bound);  // a NaN pattern when the test is off
     return Binary32Band{__builtin_signbit(band.flip) ? INT32_MIN : 0, low > bound ? low : bound, AtMostAsBinary32(high)};
 }
 

@@ -65,7 +65,7 @@ struct Avx512PointLanesWith : SharedLoopDefaults, BroadcastPlanes {
     Avx512PointLanesWith(const ScanPlane& plane, const PrefilterPlane& coarse)
         : BroadcastPlanes(plane, coarse),
           order(MakeDeinterleave()),
-          coarse_bound(_mm512_set1_epi32(BitsOf(coarse.bound))) {}
+          coarse_bound(_mm512_set1_epi32(BitsOf<int32_t>(coarse.bound))) {}
 
     // A bit for each of the 16 points the binary32 test of Lemma P (bounds.h)
     // clears, raising only the flags of the plain scan's conversions.

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#include "queries/bit_patterns.h"
 #include "queries/kernels/point_prefilter.h"
 #include "queries/scan_plane.h"
 
@@ -54,12 +55,6 @@ struct BroadcastPlanes {
     __m512d nx, ny, nz, offset;
     __m512 coarse_nx, coarse_ny, coarse_nz, coarse_offset;
 };
-
-inline int32_t BitsOf(float f) {
-    int32_t bits = 0;
-    __builtin_memcpy(&bits, &f, sizeof bits);
-    return bits;
-}
 
 // The prefilters run silently, but the plain scan's conversion of a
 // subnormal coordinate raises denormal operand while DAZ is off, and a
