@@ -116,13 +116,14 @@ struct ListedKernel {
 };
 
 inline constexpr ListedKernel kListedKernels[] = {
-#define BRIMVALE_KERNEL(name, processor, source, flags, runs_if, preferred_if, windows_feature, strips_to)                 \
-    BRIMVALE_IF_BUILT_FOR(processor,                                                                            \
-                          ListedKernel{{#name, kernels::name::QueryPoints,                                     \
-                                        kStripQueryOf<kernels::name::QueryStrip, kernels::strips_to::QueryStrip,      \
-                                                      SameName(#name, #strips_to)>},                           \
-                                       !std::is_same_v<decltype(runs_if), const RunsEverywhereCheck>,          \
-                                       BRIMVALE_WINDOWS_FEATURE(windows_feature)}, )
+#define BRIMVALE_KERNEL(name, processor, source, flags, runs_if, preferred_if, windows_feature, strips_to)           \
+    BRIMVALE_IF_BUILT_FOR(                                                                                           \
+        processor,                                                                                                   \
+        ListedKernel{                                                                                                \
+            {#name, kernels::name::QueryPoints,                                                                      \
+             kStripQueryOf<kernels::name::QueryStrip, kernels::strips_to::QueryStrip, SameName(#name, #strips_to)>}, \
+            !std::is_same_v<decltype(runs_if), const RunsEverywhereCheck>,                                           \
+            BRIMVALE_WINDOWS_FEATURE(windows_feature)}, )
     BRIMVALE_KERNELS
 #undef BRIMVALE_KERNEL
 };
@@ -146,11 +147,12 @@ inline constexpr KernelChoice kBaseline = Baseline();
 [[gnu::always_inline]] BRIMVALE_LOADER_TIME_CODE inline KernelChoice ChooseKernel() {
     KernelChoice chosen{nullptr, nullptr, nullptr};
 #define BRIMVALE_KERNEL(name, processor, source, flags, runs_if, preferred_if, windows_feature, strips_to) \
-    BRIMVALE_IF_BUILT_FOR(processor, if (runs_if() && preferred_if()) {                         \
-        chosen = KernelChoice{#name, kernels::name::QueryPoints,                                \
-                              kStripQueryOf<kernels::name::QueryStrip, kernels::strips_to::QueryStrip,        \
-                                            SameName(#name, #strips_to)>};                                     \
-    })
+    BRIMVALE_IF_BUILT_FOR(                                                                                 \
+        processor, if (runs_if() && preferred_if()) {                                                      \
+            chosen = KernelChoice{#name, kernels::name::QueryPoints,                                       \
+                                  kStripQueryOf<kernels::name::QueryStrip, kernels::strips_to::QueryStrip, \
+                                                SameName(#name, #strips_to)>};                             \
+        })
     BRIMVALE_KERNELS
 #undef BRIMVALE_KERNEL
     return chosen;

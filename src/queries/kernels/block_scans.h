@@ -101,14 +101,16 @@ struct ExactRuns {
 // an array's start there may be no such block: those points go the plain
 // way.
 template <typename Lanes>
-[[gnu::always_inline]] inline bool PointBlockMovedBack(const Lanes& lanes, const ScanPlane& plane, const Vec3* points, int64_t count, int64_t& i) {
+[[gnu::always_inline]] inline bool PointBlockMovedBack(const Lanes& lanes, const ScanPlane& plane, const Vec3* points,
+                                                       int64_t count, int64_t& i) {
     constexpr unsigned kAllLanes = (1U << Lanes::kBlock) - 1;
     // Point i's bytes are read, so at least it fits: end > i.
     const int64_t fitting = SpansBefore(points, sizeof(Vec3), sizeof(Vec3), ReadPagesEnd(points + i, kPositionBytes));
     const int64_t end = Smaller(count, Smaller(fitting, i + Lanes::kBlock));
     const int64_t start = end - Lanes::kBlock;
-    const bool hit = start < 0 ? ScanPointsPlain(plane, points + i, static_cast<int32_t>(end - i))
-                               : lanes.CertainlyOffLanes(points + start) != kAllLanes && lanes.AnyOnPlane(points + start);
+    const bool hit = start < 0
+                         ? ScanPointsPlain(plane, points + i, static_cast<int32_t>(end - i))
+                         : lanes.CertainlyOffLanes(points + start) != kAllLanes && lanes.AnyOnPlane(points + start);
     i = end;
     return hit;
 }
@@ -233,8 +235,9 @@ bool WalkStripFrom(const Lanes& lanes, const ScanPlane& plane, const TriVertex* 
 // bytes lie on a page not yet read, that vertex goes the plain way, and so
 // do the vertices near a strip's start that no block ends at.
 template <typename Lanes>
-[[gnu::always_inline]] inline bool StripBlockMovedBack(const Lanes& lanes, const ScanPlane& plane, const TriVertex* strip, int64_t vertices,
-                         int64_t& k, typename Lanes::Projections& previous) {
+[[gnu::always_inline]] inline bool StripBlockMovedBack(const Lanes& lanes, const ScanPlane& plane,
+                                                       const TriVertex* strip, int64_t vertices, int64_t& k,
+                                                       typename Lanes::Projections& previous) {
     const int64_t fitting =
         SpansBefore(strip, Lanes::kBytesLoadedPerRecord, sizeof(TriVertex), ReadPagesEnd(strip + k, kPositionBytes));
     const int64_t end = Smaller(vertices, Smaller(fitting, k + Lanes::kBlock));
@@ -268,10 +271,10 @@ template <typename Lanes>
     // two vertices the next block's edges reach back to.
     static_assert(Lanes::kBlock >= 2 && Lanes::kBlock <= 16);
     static_assert(std::is_same_v<decltype(std::declval<const Lanes&>().Project(strip)), typename Lanes::Projections>);
-    static_assert(std::is_same_v<decltype(std::declval<const Lanes&>().AnyEdgeEndingHereCrosses(
-                                     std::declval<typename Lanes::Projections>(),
-                                     std::declval<typename Lanes::Projections>())),
-                                 bool>);
+    static_assert(
+        std::is_same_v<decltype(std::declval<const Lanes&>().AnyEdgeEndingHereCrosses(
+                           std::declval<typename Lanes::Projections>(), std::declval<typename Lanes::Projections>())),
+                       bool>);
     // A block's loads: the first kBytesLoadedPerRecord bytes of each record.
     static_assert(Lanes::kBytesLoadedPerRecord >= kPositionBytes && Lanes::kBytesLoadedPerRecord <= sizeof(TriVertex));
     constexpr std::size_t kBlockSpan = (Lanes::kBlock - 1) * sizeof(TriVertex) + Lanes::kBytesLoadedPerRecord;
@@ -294,7 +297,8 @@ template <typename Lanes>
     while (k + Lanes::kBlock <= vertices) {
         // The blocks on the pages vertex k's position is read from, with no
         // check each.
-        const int64_t blocks = SpansBefore(strip + k, kBlockSpan, kBlockStride, ReadPagesEnd(strip + k, kPositionBytes));
+        const int64_t blocks =
+            SpansBefore(strip + k, kBlockSpan, kBlockStride, ReadPagesEnd(strip + k, kPositionBytes));
         if (blocks == 0) {
             if constexpr (Lanes::kMovesBackAtSeams) {
                 if (StripBlockMovedBack(lanes, plane, strip, vertices, k, previous)) {
@@ -386,7 +390,8 @@ template <bool (*kBlocks)(const ScanPlane&, const TriVertex*, int32_t), int32_t 
 // compiler have moved any of the plane's arithmetic past the first reading
 // of the flags, its flags are raised again here.
 template <typename Record>
-[[gnu::noinline, gnu::cold]] bool AnswerPlainly(StatusFlags before, bool (*plain_query)(const Tri*, const Record*, int32_t),
+[[gnu::noinline, gnu::cold]] bool AnswerPlainly(StatusFlags before,
+                                                bool (*plain_query)(const Tri*, const Record*, int32_t),
                                                 const Tri* reference, const Record* records, int32_t count) {
     RestoreStatusFlags(before);
     return plain_query(reference, records, count);
@@ -441,19 +446,19 @@ template <bool (*kBlocks)(const ScanPlane&, const TriVertex*, int32_t), int32_t 
 // A kernel's four functions (kernel_list.h), made of its point and strip lanes,
 // under the name the list gives the kernel's object (BRIMVALE_KERNEL_NAME):
 // one source may be built as two kernels.
-#define BRIMVALE_KERNEL_OF_LANES(PointLanes, StripLanes)                                                    \
-    namespace brimvale::kernels::BRIMVALE_KERNEL_NAME {                                                     \
-    bool ScanPoints(const ScanPlane& plane, const Vec3* points, int32_t count) {                            \
-        return ScanPointsWith<ScanPointsInBlocks<PointLanes>>(plane, points, count);                        \
-    }                                                                                                       \
-    bool QueryPoints(const Tri* reference, const Vec3* points, int32_t count) {                             \
-        return QueryPointsThrough<ScanPointsInBlocks<PointLanes>>(reference, points, count);                \
-    }                                                                                                       \
-    bool ScanStrip(const ScanPlane& plane, const TriVertex* strip, int32_t count) {                         \
+#define BRIMVALE_KERNEL_OF_LANES(PointLanes, StripLanes)                                                         \
+    namespace brimvale::kernels::BRIMVALE_KERNEL_NAME {                                                          \
+    bool ScanPoints(const ScanPlane& plane, const Vec3* points, int32_t count) {                                 \
+        return ScanPointsWith<ScanPointsInBlocks<PointLanes>>(plane, points, count);                             \
+    }                                                                                                            \
+    bool QueryPoints(const Tri* reference, const Vec3* points, int32_t count) {                                  \
+        return QueryPointsThrough<ScanPointsInBlocks<PointLanes>>(reference, points, count);                     \
+    }                                                                                                            \
+    bool ScanStrip(const ScanPlane& plane, const TriVertex* strip, int32_t count) {                              \
         return ScanStripWith<ScanStripInBlocks<StripLanes>, kShortestStripFor<StripLanes>>(plane, strip, count); \
-    }                                                                                                       \
-    bool QueryStrip(const Tri* reference, const TriVertex* strip, int32_t count) {                          \
+    }                                                                                                            \
+    bool QueryStrip(const Tri* reference, const TriVertex* strip, int32_t count) {                               \
         return QueryStripThrough<ScanStripInBlocks<StripLanes>, kShortestStripFor<StripLanes>>(reference, strip, \
-                                                                                               count);      \
-    }                                                                                                       \
+                                                                                               count);           \
+    }                                                                                                            \
     }

@@ -58,7 +58,8 @@ inline Binary32Band MakeBinary32Band(const StripBand& band, const PrefilterPlane
         __builtin_isless(band.high, kBinary32BandCapHigh) ? band.high * kBinary32BandHighScale : kLargestFloat;
     const int32_t low = AtLeastAsBinary32(band.low * kBinary32BandLowScale);
     const int32_t bound = BitsOf<int32_t>(coarse.bound);  // a NaN pattern when the test is off
-    return Binary32Band{__builtin_signbit(band.flip) ? INT32_MIN : 0, low > bound ? low : bound, AtMostAsBinary32(high)};
+    return Binary32Band{__builtin_signbit(band.flip) ? INT32_MIN : 0, low > bound ? low : bound,
+                        AtMostAsBinary32(high)};
 }
 
 }  // namespace

@@ -113,9 +113,10 @@ struct Avx512PointLanesWith : SharedLoopDefaults, BroadcastPlanes {
         __m512 r[3];
         BlockLoads::Get(FloatsAt(points), r);
         KeepInRegisters(r[0], r[1], r[2]);
-        return PointColumns{_mm512_permutex2var_ps(_mm512_permutex2var_ps(r[0], order.first_x, r[1]), order.then_x, r[2]),
-                            _mm512_permutex2var_ps(_mm512_permutex2var_ps(r[0], order.first_y, r[1]), order.then_y, r[2]),
-                            _mm512_permutex2var_ps(_mm512_permutex2var_ps(r[0], order.first_z, r[1]), order.then_z, r[2])};
+        return PointColumns{
+            _mm512_permutex2var_ps(_mm512_permutex2var_ps(r[0], order.first_x, r[1]), order.then_x, r[2]),
+            _mm512_permutex2var_ps(_mm512_permutex2var_ps(r[0], order.first_y, r[1]), order.then_y, r[2]),
+            _mm512_permutex2var_ps(_mm512_permutex2var_ps(r[0], order.first_z, r[1]), order.then_z, r[2])};
     }
 
     Deinterleave order;

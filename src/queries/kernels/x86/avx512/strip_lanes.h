@@ -145,12 +145,11 @@ struct Avx512StripLanesWith : SharedLoopDefaults, BandBitTests<16>, BroadcastPla
     unsigned InBand(__m512 x, __m512 y, __m512 z) const {
         // d' = ((n'z z + n'y y) + n'x x) + o', in binary32, to nearest and silent
         const __m512 distance = _mm512_add_round_ps(
-            _mm512_add_round_ps(
-                _mm512_add_round_ps(_mm512_mul_round_ps(coarse_nz, z, kSilentNearest),
-                                    _mm512_mul_round_ps(coarse_ny, y, kSilentNearest), kSilentNearest),
-                _mm512_mul_round_ps(coarse_nx, x, kSilentNearest), kSilentNearest),
+            _mm512_add_round_ps(_mm512_add_round_ps(_mm512_mul_round_ps(coarse_nz, z, kSilentNearest),
+                                                    _mm512_mul_round_ps(coarse_ny, y, kSilentNearest), kSilentNearest),
+                                _mm512_mul_round_ps(coarse_nx, x, kSilentNearest), kSilentNearest),
             coarse_offset, kSilentNearest);
-        const __m512i largest = LargestMagnitude(x, y, z);                                 // m
+        const __m512i largest = LargestMagnitude(x, y, z);                                    // m
         const __m512i oriented = _mm512_xor_si512(_mm512_castps_si512(distance), band_flip);  // d' on the band's side
         // a > max(m, B, L2) and max(a, m) <= H2, as signed patterns
         const __mmask16 above_low = _mm512_cmpgt_epi32_mask(oriented, _mm512_max_epu32(largest, band_low));
@@ -161,8 +160,8 @@ struct Avx512StripLanesWith : SharedLoopDefaults, BandBitTests<16>, BroadcastPla
     bool AnyEdgeEndingHereCrosses(const Projections& before, const Projections& now) const {
         // s = (nz z + ny y) + nx x, in binary64: vertices 0-7, 8-15 and the
         // eight before them, of which the last two count
-        const __m512d low = ProjectEight(_mm512_castps512_ps256(now.x), _mm512_castps512_ps256(now.y),
-                                         _mm512_castps512_ps256(now.z));
+        const __m512d low =
+            ProjectEight(_mm512_castps512_ps256(now.x), _mm512_castps512_ps256(now.y), _mm512_castps512_ps256(now.z));
         const __m512d high = ProjectEight(UpperHalf(now.x), UpperHalf(now.y), UpperHalf(now.z));
         const __m512d back = ProjectEight(UpperHalf(before.x), UpperHalf(before.y), UpperHalf(before.z));
         // d = s + offset
@@ -185,7 +184,8 @@ struct Avx512StripLanesWith : SharedLoopDefaults, BandBitTests<16>, BroadcastPla
     // the eight vertices before `now`.
     template <int kBack>
     static __m512d Back(__m512d now, __m512d earlier) {
-        return _mm512_castsi512_pd(_mm512_alignr_epi64(_mm512_castpd_si512(now), _mm512_castpd_si512(earlier), 8 - kBack));
+        return _mm512_castsi512_pd(
+            _mm512_alignr_epi64(_mm512_castpd_si512(now), _mm512_castpd_si512(earlier), 8 - kBack));
     }
 
     // Lanes whose vertex closes two edges that Lemma E (bounds.h) clears:
@@ -198,8 +198,9 @@ struct Avx512StripLanesWith : SharedLoopDefaults, BandBitTests<16>, BroadcastPla
     // Lemma E: dQ * (dP - 2^-40 dQ) positive and finite.
     static __mmask8 Cleared(__m512d dP, __m512d dQ) {
         // dQ * (dP - 2^-40 dQ)
-        const __m512d product = _mm512_mul_pd(dQ, _mm512_sub_pd(dP, _mm512_mul_pd(_mm512_set1_pd(kStripPrefilterRatio), dQ)));
-        const __mmask8 positive = _mm512_cmp_pd_mask(product, _mm512_setzero_pd(), _CMP_GT_OQ);      // > 0, ordered
+        const __m512d product =
+            _mm512_mul_pd(dQ, _mm512_sub_pd(dP, _mm512_mul_pd(_mm512_set1_pd(kStripPrefilterRatio), dQ)));
+        const __mmask8 positive = _mm512_cmp_pd_mask(product, _mm512_setzero_pd(), _CMP_GT_OQ);          // > 0, ordered
         return _mm512_mask_cmp_pd_mask(positive, product, _mm512_set1_pd(__builtin_inf()), _CMP_LT_OQ);  // < infinity
     }
 
