@@ -279,8 +279,7 @@ template <typename Lanes>
     static_assert(Lanes::kBytesLoadedPerRecord >= kPositionBytes && Lanes::kBytesLoadedPerRecord <= sizeof(TriVertex));
     constexpr std::size_t kBlockSpan = (Lanes::kBlock - 1) * sizeof(TriVertex) + Lanes::kBytesLoadedPerRecord;
     constexpr std::size_t kBlockStride = Lanes::kBlock * sizeof(TriVertex);
-    static_assert(Lanes::kBlocksPerTurn == 1 || Lanes::kBlocksPerTurn == 2);
-    constexpr int kTurn = Lanes::kBlocksPerTurn * Lanes::kBlock;
+    constexpr int kTurn = 2 * Lanes::kBlock;  // two blocks a turn
     // Called for two blocks of vertices or more (kShortestStripFor).
     const int64_t vertices = StripVertexCount(count);
     const Lanes lanes(plane, MakeStripBand(plane, strip));
@@ -314,40 +313,32 @@ template <typename Lanes>
             continue;
         }
         const int64_t end = Smaller(vertices, k + blocks * Lanes::kBlock);
-        // A turn of blocks and one branch, while every vertex their edges
-        // touch lies in the band; the rare turn outside it takes the edge
+        // Two blocks a turn and one branch, while every vertex their edges
+        // touch lies in the band; the rare pair outside it takes the edge
         // tests outside the hot loop, which then keeps its constants in
         // registers.
         while (k + kTurn <= end) {
             typename Lanes::Projections first;
-            typename Lanes::Projections last_of_turn;
+            typename Lanes::Projections second;
             for (; k + kTurn <= end; k += kTurn) {
                 if (prefetch) {
-                    PrefetchAhead<Lanes, Lanes::kBlocksPerTurn * kBlockStride>(strip + k, last);
+                    PrefetchAhead<Lanes, kTurn * sizeof(TriVertex)>(strip + k, last);
                 }
                 first = lanes.Project(strip + k);
-                if constexpr (Lanes::kBlocksPerTurn == 2) {
-                    last_of_turn = lanes.Project(strip + k + Lanes::kBlock);
-                    if (!lanes.AllInBand(first, last_of_turn, reach_back)) {
-                        break;
-                    }
-                } else {
-                    last_of_turn = first;
-                    if (!lanes.AllInBand(first, reach_back)) {
-                        break;
-                    }
+                second = lanes.Project(strip + k + Lanes::kBlock);
+                if (!lanes.AllInBand(first, second, reach_back)) {
+                    break;
                 }
-                previous = last_of_turn;
+                previous = second;
             }
             if (k + kTurn > end) {
                 break;
             }
-            if (lanes.AnyEdgeEndingHereCrosses(previous, first) ||
-                (Lanes::kBlocksPerTurn == 2 && lanes.AnyEdgeEndingHereCrosses(first, last_of_turn))) {
+            if (lanes.AnyEdgeEndingHereCrosses(previous, first) || lanes.AnyEdgeEndingHereCrosses(first, second)) {
                 return true;
             }
-            reach_back = lanes.ReachBackOf(last_of_turn);
-            previous = last_of_turn;
+            reach_back = lanes.ReachBackOf(second);
+            previous = second;
             k += kTurn;
         }
         for (; k + Lanes::kBlock <= end; k += Lanes::kBlock) {

@@ -11,9 +11,6 @@ namespace brimvale {
 namespace {
 
 struct SharedLoopDefaults {
-    // The blocks a hot loop tests before its one branch, 1 or 2: one where
-    // a block fills the registers.
-    static constexpr int kBlocksPerTurn = 2;
     // At a page seam, and for the records after the last whole block, the
     // loops take the plain scan. Lanes whose block is long enough that
     // this costs more than a block test instead have the block moved back:

@@ -49,9 +49,7 @@ inline Deinterleave MakeDeinterleave() {
                         _mm512_load_si512(then[0]),  _mm512_load_si512(then[1]),  _mm512_load_si512(then[2])};
 }
 
-// Loads: how the prefilter loads a block (primitives.h).
-template <typename Loads>
-struct Avx512PointLanesWith : SharedLoopDefaults, BroadcastPlanes {
+struct Avx512PointLanes : SharedLoopDefaults, BroadcastPlanes {
     static constexpr int kBlock = 16;  // 192 bytes, three vectors
     static constexpr int kBlocksPerTurn = 1;
     // A block moved back costs less than sixteen points the plain way.
@@ -60,9 +58,9 @@ struct Avx512PointLanesWith : SharedLoopDefaults, BroadcastPlanes {
     static constexpr int64_t kPrefetchFromBytes = kAvx512PrefetchFromBytes;
     static constexpr int64_t kExactRunTurns = 32;
 
-    explicit Avx512PointLanesWith(const ScanPlane& plane) : Avx512PointLanesWith(plane, MakePrefilterPlane(plane)) {}
+    explicit Avx512PointLanes(const ScanPlane& plane) : Avx512PointLanes(plane, MakePrefilterPlane(plane)) {}
 
-    Avx512PointLanesWith(const ScanPlane& plane, const PrefilterPlane& coarse)
+    Avx512PointLanes(const ScanPlane& plane, const PrefilterPlane& coarse)
         : BroadcastPlanes(plane, coarse),
           order(MakeDeinterleave()),
           coarse_bound(_mm512_set1_epi32(BitsOf<int32_t>(coarse.bound))) {}
@@ -70,7 +68,7 @@ struct Avx512PointLanesWith : SharedLoopDefaults, BroadcastPlanes {
     // A bit for each of the 16 points the binary32 test of Lemma P (bounds.h)
     // clears, raising only the flags of the plain scan's conversions.
     unsigned CertainlyOffLanes(const Vec3* points) const {
-        const PointColumns c = Load<Loads>(points);
+        const PointColumns c = Load(points);
         RaiseConversionFlags(c.x, c.y, c.z);
         // d' = ((n'z z + n'y y) + n'x x) + o', in binary32, to nearest and silent
         const __m512 distance = _mm512_add_round_ps(
@@ -93,7 +91,7 @@ struct Avx512PointLanesWith : SharedLoopDefaults, BroadcastPlanes {
     // The exact test of 16 points. Out of line, so that the prefilter keeps
     // its registers in the hot loop.
     [[gnu::noinline]] bool AnyOnPlane(const Vec3* points) const {
-        const PointColumns c = Load<WholeLoads>(points);
+        const PointColumns c = Load(points);
         return (HitsOfEight(_mm512_castps512_ps256(c.x), _mm512_castps512_ps256(c.y), _mm512_castps512_ps256(c.z)) |
                 HitsOfEight(UpperHalf(c.x), UpperHalf(c.y), UpperHalf(c.z))) != 0;
     }
@@ -108,10 +106,9 @@ struct Avx512PointLanesWith : SharedLoopDefaults, BroadcastPlanes {
         return _mm512_cmp_pd_mask(distance, _mm512_setzero_pd(), _CMP_EQ_UQ);  // !islessgreater(distance, 0)
     }
 
-    template <typename BlockLoads>
     PointColumns Load(const Vec3* points) const {
         __m512 r[3];
-        BlockLoads::Get(FloatsAt(points), r);
+        LoadVectors(FloatsAt(points), r);
         KeepInRegisters(r[0], r[1], r[2]);
         return PointColumns{
             _mm512_permutex2var_ps(_mm512_permutex2var_ps(r[0], order.first_x, r[1]), order.then_x, r[2]),
@@ -122,8 +119,6 @@ struct Avx512PointLanesWith : SharedLoopDefaults, BroadcastPlanes {
     Deinterleave order;
     __m512i coarse_bound;
 };
-
-using Avx512PointLanes = Avx512PointLanesWith<WholeLoads>;
 
 }  // namespace
 }  // namespace brimvale

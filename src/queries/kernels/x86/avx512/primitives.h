@@ -81,44 +81,22 @@ inline void KeepInRegisters(__m512& a, __m512& b, __m512& c) {
 #endif
 }
 
-// How the hot loops load a step of N vectors. In cache, whole 512-bit
-// loads are fastest. From DRAM, 512-bit loads that straddle two cache lines
-// (as all do on an array 16 bytes off a line, the usual malloc alignment)
-// read at 0.6x the speed of two 256-bit loads joined, measured here; so
-// arrays past the L3 size take the halves.
-// Of the last vector, only the first kLastFloats floats are loaded: the
-// others are masked off, and a masked-off float never faults.
-template <int kLastFloats>
-inline __m512 LastVector(const float* f) {
+// N vectors of floats from f, with unaligned whole 512-bit loads (in the
+// caches the fastest). Of the last vector only the first kLastFloats floats
+// are loaded: the others are masked off, and a masked-off float never
+// faults.
+template <int kLastFloats = 16, int N>
+inline void LoadVectors(const float* f, __m512 (&r)[N]) {
     static_assert(kLastFloats > 0 && kLastFloats <= 16);
+    for (int j = 0; j + 1 < N; ++j) {
+        r[j] = _mm512_loadu_ps(f + 16 * j);
+    }
     if constexpr (kLastFloats == 16) {
-        return _mm512_loadu_ps(f);
+        r[N - 1] = _mm512_loadu_ps(f + 16 * (N - 1));
     } else {
-        return _mm512_maskz_loadu_ps(static_cast<__mmask16>((1U << kLastFloats) - 1), f);
+        r[N - 1] = _mm512_maskz_loadu_ps(static_cast<__mmask16>((1U << kLastFloats) - 1), f + 16 * (N - 1));
     }
 }
-
-struct WholeLoads {
-    template <int kLastFloats = 16, int N>
-    static void Get(const float* f, __m512 (&r)[N]) {
-        for (int j = 0; j + 1 < N; ++j) {
-            r[j] = _mm512_loadu_ps(f + 16 * j);
-        }
-        r[N - 1] = LastVector<kLastFloats>(f + 16 * (N - 1));
-    }
-};
-
-struct HalfLoads {
-    template <int kLastFloats = 16, int N>
-    static void Get(const float* f, __m512 (&r)[N]) {
-        for (int j = 0; j + 1 < N; ++j) {
-            r[j] = _mm512_castpd_ps(
-                _mm512_insertf64x4(_mm512_castps_pd(_mm512_castps256_ps512(_mm256_loadu_ps(f + 16 * j))),
-                                   _mm256_castps_pd(_mm256_loadu_ps(f + 16 * j + 8)), 1));
-        }
-        r[N - 1] = LastVector<kLastFloats>(f + 16 * (N - 1));
-    }
-};
 
 }  // namespace
 }  // namespace brimvale

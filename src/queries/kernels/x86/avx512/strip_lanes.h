@@ -69,9 +69,7 @@ inline StripDeinterleave MakeStripDeinterleave() {
     return StripDeinterleave{_mm512_load_si512(ab), _mm512_load_si512(bc), _mm512_load_si512(xy), _mm512_load_si512(z)};
 }
 
-// Loads: how a block is loaded (primitives.h).
-template <typename Loads>
-struct Avx512StripLanesWith : SharedLoopDefaults, BandBitTests<16>, BroadcastPlanes {
+struct Avx512StripLanes : SharedLoopDefaults, BandBitTests<16>, BroadcastPlanes {
     static constexpr int kBlock = kBlockVertices;  // 384 bytes, six vectors
     // A block moved back costs less than sixteen vertices the plain way.
     static constexpr bool kMovesBackAtSeams = true;
@@ -102,13 +100,13 @@ struct Avx512StripLanesWith : SharedLoopDefaults, BandBitTests<16>, BroadcastPla
         unsigned in_band;  // a bit per vertex, as in Lemma B32 (bounds.h)
     };
 
-    Avx512StripLanesWith(const ScanPlane& plane, const StripBand& band)
-        : Avx512StripLanesWith(plane, MakePrefilterPlane(plane), band) {}
+    Avx512StripLanes(const ScanPlane& plane, const StripBand& band)
+        : Avx512StripLanes(plane, MakePrefilterPlane(plane), band) {}
 
-    Avx512StripLanesWith(const ScanPlane& plane, const PrefilterPlane& coarse, const StripBand& band)
-        : Avx512StripLanesWith(plane, coarse, MakeBinary32Band(band, coarse)) {}
+    Avx512StripLanes(const ScanPlane& plane, const PrefilterPlane& coarse, const StripBand& band)
+        : Avx512StripLanes(plane, coarse, MakeBinary32Band(band, coarse)) {}
 
-    Avx512StripLanesWith(const ScanPlane& plane, const PrefilterPlane& coarse, const Binary32Band& band)
+    Avx512StripLanes(const ScanPlane& plane, const PrefilterPlane& coarse, const Binary32Band& band)
         : BroadcastPlanes(plane, coarse),
           scalar_plane(plane),
           order(MakeStripDeinterleave()),
@@ -121,7 +119,7 @@ struct Avx512StripLanesWith : SharedLoopDefaults, BandBitTests<16>, BroadcastPla
     Projections Project(const TriVertex* v) const {
         __m512 r[6];
         // 16 records of 6 floats; of the last, its first four
-        Loads::template Get<16 - 2>(FloatsAt(v), r);
+        LoadVectors<16 - 2>(FloatsAt(v), r);
         KeepInRegisters(r[0], r[1], r[2]);
         KeepInRegisters(r[3], r[4], r[5]);
         // x0-x5 y0-y5 z0-z3 | x6 x7 y6 y7 z4-z7, and the same of vertices 8-15
@@ -272,8 +270,6 @@ struct Avx512StripLanesWith : SharedLoopDefaults, BandBitTests<16>, BroadcastPla
     StripDeinterleave order;
     __m512i band_flip, band_low, band_high;
 };
-
-using Avx512StripLanes = Avx512StripLanesWith<WholeLoads>;
 
 }  // namespace
 }  // namespace brimvale
